@@ -1,0 +1,47 @@
+#pragma once
+// The records the toolkit works with: the room's records, or an in-memory set
+// for screenshot runs. The set holds the one shared document the application
+// reads and writes, which is the document of the current record.
+// Thread: UI thread only.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/base/result.h"
+#include "platform/crdt/document.h"
+#include "platform/store/record_id.h"
+
+namespace persist {
+
+class RecordSet {
+public:
+    virtual ~RecordSet() = default;
+
+    // A set that keeps everything in memory and persists nothing.
+    static std::unique_ptr<RecordSet> in_memory();
+
+    // The shared document: the current record's document, or an empty
+    // document before any record was chosen. The reference stays valid until
+    // the next switch_to.
+    virtual crdt::Document& document() = 0;
+
+    // Which record the shared document holds now (none before the first switch).
+    virtual std::optional<record::RecordId> identity() const = 0;
+
+    // Makes `id` the current record, creating it (with its kind, key and a
+    // relation such as "marks-up" to `related`) when the room does not have it
+    // yet. On failure the current document stays as it was.
+    virtual base::Status switch_to(const record::RecordDescriptor& descriptor) = 0;
+
+    // Merges changes other writers appended to the current record since the
+    // last pull. Cheap when there are none. Called at the start of each frame.
+    virtual base::Status pull() = 0;
+
+    // The error that put this set in memory-only mode (the room could not be
+    // opened or written), for the status line; none while all is well.
+    virtual std::optional<std::string> degraded_reason() const = 0;
+};
+
+}  // namespace persist
