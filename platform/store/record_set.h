@@ -39,6 +39,11 @@ public:
     // last pull. Cheap when there are none. Called at the start of each frame.
     virtual base::Status pull() = 0;
 
+    // Hands the changes committed locally since the last push to the room's
+    // autosave writer, which persists them off this thread. Cheap when there
+    // are none. Called at the end of each frame and before exit.
+    virtual void push() = 0;
+
     // The error that put this set in memory-only mode (the room could not be
     // opened or written), for the status line; none while all is well.
     virtual std::optional<std::string> degraded_reason() const = 0;
