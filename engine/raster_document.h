@@ -1,0 +1,80 @@
+#pragma once
+// The worker's side of an opened document: its parsed sources (source 0 is
+// the opened file, imported files follow), the displayed page order as slots,
+// and the picture and text caches. Thread: worker only; the UI refers to it
+// by its raster document id.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/page_geometry.h"
+#include "engine/picture_cache.h"
+#include "engine/text_layer.h"
+
+namespace pdf_viewer::engine {
+
+class PdfiumDocument;
+
+struct RasterSource {
+    std::unique_ptr<PdfiumDocument> document;
+    std::vector<PageSize> page_sizes;  // displayed size of each page, points
+    std::string content_hash;          // blob hash of an imported source; empty for source 0
+};
+
+struct SlotTarget {
+    std::uint32_t source = 0;
+    std::uint32_t page = 0;  // 0-based within the source
+
+    bool operator==(const SlotTarget&) const = default;
+};
+
+struct RenderedPage {
+    SharedPicture picture;
+    std::uint32_t width = 0;  // pixels, after the width rules
+};
+
+class RasterDocument {
+public:
+    // A document showing every page of `opened` in file order.
+    explicit RasterDocument(RasterSource opened);
+    ~RasterDocument();
+    RasterDocument(RasterDocument&&) noexcept;
+    RasterDocument& operator=(RasterDocument&&) noexcept;
+
+    std::size_t slot_count() const { return m_slots.size(); }
+    std::optional<SlotTarget> slot(std::size_t index) const;
+    const std::vector<std::optional<SlotTarget>>& slots() const { return m_slots; }
+    void set_slots(std::vector<std::optional<SlotTarget>> slots) { m_slots = std::move(slots); }
+
+    // The size of each slot in order; nullopt for an absent slot.
+    std::vector<std::optional<PageSize>> page_list() const;
+
+    const std::vector<RasterSource>& sources() const { return m_sources; }
+    // Index of the loaded source with `content_hash`, if any.
+    std::optional<std::uint32_t> find_source(const std::string& content_hash) const;
+    std::uint32_t add_source(RasterSource source);
+
+    // The page of slot `index` at the width the request normalises to, from
+    // the cache when possible. nullopt for an absent slot, a page that cannot
+    // be rendered or a failed render.
+    std::optional<RenderedPage> render(std::size_t index, std::uint32_t requested_width);
+
+    // The text layer of slot `index`, cached per source page; the empty layer
+    // for an absent slot.
+    SharedTextLayer text(std::size_t index);
+
+private:
+    std::optional<PageSize> page_size_of(SlotTarget target) const;
+
+    std::vector<RasterSource> m_sources;
+    std::vector<std::optional<SlotTarget>> m_slots;
+    PictureCache m_pictures;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, SharedTextLayer> m_texts;
+};
+
+}  // namespace pdf_viewer::engine
