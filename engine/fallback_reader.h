@@ -1,0 +1,58 @@
+#pragma once
+// The reader used when PDFium is missing or cannot parse a file: poppler-cpp
+// checks encryption, counts pages and extracts each page's plain text, which
+// is then laid out as text pages (headings, subheadings, paragraphs).
+//
+// Thread: worker only (poppler documents are not shared between threads).
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/display_document.h"
+#include "platform/base/result.h"
+
+namespace pdf_viewer::engine {
+
+// Files with more pages than this are refused.
+inline constexpr int kMaxFallbackPages = 2048;
+// Bounds on extracted text: the whole document, one page, and the first
+// reservation made for a page.
+inline constexpr std::size_t kMaxFallbackTextBytes = std::size_t{16} << 20;
+inline constexpr std::size_t kMaxFallbackPageTextBytes = std::size_t{1} << 20;
+inline constexpr std::size_t kFallbackPageReserveBytes = std::size_t{64} << 10;
+// Height of the spacer that follows every text block, in points.
+inline constexpr double kFallbackBlockSpacing = 6.0;
+
+// Messages of the fallback path, shown to the user as they are.
+inline constexpr std::string_view kEncryptedMessage = "encrypted PDFs require the native PDF backend";
+inline constexpr std::string_view kTextTooLargeMessage = "PDF text exceeds the bounded extraction limit";
+inline constexpr std::string_view kInvalidUtf8Message = "pdf text extraction returned invalid UTF-8";
+inline constexpr std::string_view kNoPagesMessage = "the PDF has no pages";
+// "pdf text extraction failed: {error}" and
+// "the PDF has more than the {limit}-page open limit" are formatted where raised.
+
+struct FallbackDocument {
+    DisplayDocument display;             // text pages, 612 x 792 points each
+    int page_count = 0;                  // pages of the PDF (1..kMaxFallbackPages)
+    std::vector<std::string> page_texts; // extracted UTF-8 text, one per PDF page
+    // Metadata as far as the fallback reads it: none. Kept empty so callers
+    // can treat both backends alike.
+    std::string subject;
+};
+
+// Reads `bytes` (a whole PDF file; borrowed for the duration of the call) and
+// lays out its text. `title` becomes the display document's title: the
+// caller passes the file stem, or the display name when the path has no stem.
+// Errors (kind Corrupt, Refused or Unsupported) carry the user-facing messages
+// above; nothing on hostile input aborts, and text is bounded to 16 MiB.
+base::Result<FallbackDocument> read_fallback(std::span<const std::byte> bytes, std::string title);
+
+// The text-page layout of one page's extracted text: non-blank lines are
+// gathered into blocks at blank lines, each block followed by a 6-point
+// spacer; a page without text gets one empty paragraph.
+std::vector<ContentBlock> layout_fallback_page(std::string_view page_text);
+
+}  // namespace pdf_viewer::engine
