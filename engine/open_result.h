@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/display_document.h"
+#include "engine/outline_entry.h"
+#include "engine/page_geometry.h"
+
+namespace pdf_viewer::engine {
+
+// Which reader opened a document. Fallback documents are text-only: no
+// pictures, no import, no save.
+enum class Backend { Native, Fallback };
+
+// What the UI learns from a successful open.
+struct OpenResult {
+    Backend backend = Backend::Native;
+    std::string display_name;          // the file name, or "Document"
+    DisplayDocument display;           // title, byline, pages, default page size
+    std::string subject;               // Subject metadata; native only
+    std::vector<PageSize> page_list;   // displayed size of each slot; native only
+    std::vector<OutlineEntry> outline; // at most kMaxOutlineEntries; native only
+};
+
+}  // namespace pdf_viewer::engine

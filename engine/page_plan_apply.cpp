@@ -1,0 +1,83 @@
+#include "engine/page_plan_apply.h"
+
+#include "engine/pdfium_document.h"
+#include "engine/pdfium_image_page.h"
+#include "engine/render_width.h"
+#include "engine/worker_errors.h"
+
+namespace pdf_viewer::engine {
+
+namespace {
+
+constexpr std::string_view kContentKindPdf = "pdf";
+
+// Parses verified bytes as a source: a PDF with the open path's checks, or
+// an image page.
+std::optional<RasterSource> load_imported_source(const PdfiumLibrary& library,
+                                                 const document::ImportedPage& imported,
+                                                 std::vector<std::uint8_t> bytes) {
+    RasterSource source;
+    source.content_hash = imported.hash;
+    if (imported.kind == kContentKindPdf) {
+        auto document = PdfiumDocument::load(library, std::move(bytes));
+        if (!document) return std::nullopt;
+        int count = (*document)->page_count();
+        if (count < 1) return std::nullopt;
+        for (int i = 0; i < count; ++i) {
+            auto size = (*document)->page_size(i);
+            if (!size || !valid_page_size(size->width, size->height)) return std::nullopt;
+            source.page_sizes.push_back(*size);
+        }
+        source.document = std::move(*document);
+        return source;
+    }
+    auto image = image_page_document(library, bytes);
+    if (!image) return std::nullopt;
+    source.document = std::move(image->document);
+    source.page_sizes.push_back(image->size);
+    return source;
+}
+
+std::optional<std::uint32_t> ensure_source(RasterDocument& document,
+                                           const document::ImportedPage& imported,
+                                           const BlobAccess& blobs) {
+    if (auto loaded = document.find_source(imported.hash)) return loaded;
+    if (!blobs.get || !blobs.verify) return std::nullopt;
+    auto bytes = blobs.get(imported.hash);
+    if (!bytes || !blobs.verify(imported.hash, *bytes)) return std::nullopt;
+    const RasterSource& opened = document.sources().front();
+    auto source = load_imported_source(opened.document->library(), imported, std::move(*bytes));
+    if (!source) return std::nullopt;
+    return document.add_source(std::move(*source));
+}
+
+}  // namespace
+
+base::Result<std::vector<std::optional<PageSize>>> apply_page_plan(
+    RasterDocument& document, const std::vector<document::PagePlanEntry>& entries,
+    const BlobAccess& blobs) {
+    std::size_t opened_pages = document.sources().empty() ? 0 : document.sources().front().page_sizes.size();
+    for (const auto& entry : entries) {
+        if (!entry.imported && (entry.source_page < 1 || entry.source_page > opened_pages))
+            return base::fail(base::ErrorKind::NotFound, "{}", kPlanNeedsMissingSource);
+    }
+    std::vector<std::optional<SlotTarget>> slots;
+    slots.reserve(entries.size());
+    for (const auto& entry : entries) {
+        if (!entry.imported) {
+            slots.push_back(SlotTarget{0, static_cast<std::uint32_t>(entry.source_page - 1)});
+            continue;
+        }
+        std::optional<SlotTarget> slot;
+        if (auto source = ensure_source(document, *entry.imported, blobs)) {
+            std::uint64_t page = entry.imported->page;
+            if (page >= 1 && page <= document.sources()[*source].page_sizes.size())
+                slot = SlotTarget{*source, static_cast<std::uint32_t>(page - 1)};
+        }
+        slots.push_back(slot);
+    }
+    document.set_slots(std::move(slots));
+    return document.page_list();
+}
+
+}  // namespace pdf_viewer::engine

@@ -1,0 +1,147 @@
+#include "engine/worker_jobs.h"
+
+#include <spdlog/spdlog.h>
+
+#include "engine/import_job.h"
+#include "engine/open_document.h"
+#include "engine/page_plan_apply.h"
+#include "engine/worker_errors.h"
+
+namespace pdf_viewer::engine {
+
+namespace {
+
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+// Saving flattens the review into a new file; this build has no writer for
+// it yet, so every save ends as a failure the user sees.
+constexpr std::string_view kSaveUnavailable = "saving annotated PDFs is not available in this build";
+
+}  // namespace
+
+WorkerJobs::WorkerJobs() = default;
+WorkerJobs::~WorkerJobs() = default;
+
+RasterDocument* WorkerJobs::find_document(ClientId client, RasterDocId document) {
+    auto per_client = m_documents.find(client);
+    if (per_client == m_documents.end()) return nullptr;
+    auto it = per_client->second.find(document);
+    return it == per_client->second.end() ? nullptr : it->second.get();
+}
+
+std::optional<WorkerResult> failure_result(const Job& job, std::string message) {
+    return std::visit(
+        Overloaded{
+            [&](const request::Open& r) -> std::optional<WorkerResult> {
+                return result::OpenFailed{r.request_id, std::move(message)};
+            },
+            [&](const request::RenderPage& r) -> std::optional<WorkerResult> {
+                return result::RenderFailed{r.document, r.slot, r.width, std::move(message)};
+            },
+            [&](const request::ExtractText& r) -> std::optional<WorkerResult> {
+                return result::TextFailed{r.document, r.slot, std::move(message)};
+            },
+            [&](const request::ApplyPagePlan& r) -> std::optional<WorkerResult> {
+                return result::PlanFailed{r.document, std::move(message)};
+            },
+            [&](const request::Save& r) -> std::optional<WorkerResult> {
+                return result::SaveFailed{r.ticket, std::move(message)};
+            },
+            [&](const request::PublishSave& r) -> std::optional<WorkerResult> {
+                return result::SaveFailed{r.ticket, std::move(message)};
+            },
+            [&](const request::Import& r) -> std::optional<WorkerResult> {
+                return result::ImportFailed{r.fields, std::move(message)};
+            },
+            [](const auto&) -> std::optional<WorkerResult> { return std::nullopt; },
+        },
+        job.work);
+}
+
+std::optional<WorkerResult> WorkerJobs::run(Job& job, const BlobAccess& blobs) {
+    try {
+        return run_job(job.client, job, blobs);
+    } catch (const std::exception& error) {
+        spdlog::error("PDF worker job failed: {}", error.what());
+        return failure_result(job, error.what());
+    } catch (...) {
+        spdlog::error("PDF worker job failed with an unknown error");
+        return failure_result(job, "the PDF worker job failed");
+    }
+}
+
+std::optional<WorkerResult> WorkerJobs::run_job(ClientId client, Job& job, const BlobAccess& blobs) {
+    return std::visit(
+        Overloaded{
+            [&](request::Open& open) -> std::optional<WorkerResult> {
+                auto opened = open_document(open.path);
+                if (!opened) return result::OpenFailed{open.request_id, opened.error().message};
+                if (opened->raster)
+                    m_documents[client][open.request_id] = std::move(opened->raster);
+                return result::Opened{open.request_id, std::move(opened->result)};
+            },
+            [&](request::KeepDocument& keep) -> std::optional<WorkerResult> {
+                auto& documents = m_documents[client];
+                std::erase_if(documents, [&](const auto& entry) { return entry.first != keep.document; });
+                return std::nullopt;
+            },
+            [&](request::CancelOpen& cancel) -> std::optional<WorkerResult> {
+                m_documents[client].erase(cancel.request_id);
+                return std::nullopt;
+            },
+            [&](request::RenderPage& render) -> std::optional<WorkerResult> {
+                RasterDocument* document = find_document(client, render.document);
+                if (document == nullptr)
+                    return result::RenderFailed{render.document, render.slot, render.width,
+                                                std::string(kDocumentNotActive)};
+                auto rendered = document->render(render.slot, render.width);
+                if (!rendered) return result::RenderFailed{render.document, render.slot, render.width, {}};
+                return result::PagePicture{render.document, render.slot, render.width,
+                                           std::move(rendered->picture)};
+            },
+            [&](request::ExtractText& text) -> std::optional<WorkerResult> {
+                RasterDocument* document = find_document(client, text.document);
+                if (document == nullptr)
+                    return result::TextFailed{text.document, text.slot, std::string(kDocumentNotActive)};
+                return result::PageText{text.document, text.slot, document->text(text.slot)};
+            },
+            [&](request::ApplyPagePlan& plan) -> std::optional<WorkerResult> {
+                RasterDocument* document = find_document(client, plan.document);
+                if (document == nullptr)
+                    return result::PlanFailed{plan.document, std::string(kDocumentNotActive)};
+                auto pages = apply_page_plan(*document, plan.entries, blobs);
+                if (!pages) return result::PlanFailed{plan.document, pages.error().message};
+                return result::PlanApplied{plan.document, std::move(*pages)};
+            },
+            [&](request::Save& save) -> std::optional<WorkerResult> {
+                if (find_document(client, save.ticket.document) == nullptr)
+                    return result::SaveFailed{save.ticket, std::string(kDocumentNotActive)};
+                return result::SaveFailed{save.ticket, std::string(kSaveUnavailable)};
+            },
+            [&](request::PublishSave& publish) -> std::optional<WorkerResult> {
+                // No save is ever prepared in this build, so none can be published.
+                return result::SaveFailed{publish.ticket, std::string(kPreparedSaveGone)};
+            },
+            [&](request::DiscardSave&) -> std::optional<WorkerResult> { return std::nullopt; },
+            [&](request::Import& import) -> std::optional<WorkerResult> {
+                RasterDocument* document = find_document(client, import.fields.document);
+                if (document == nullptr)
+                    return result::ImportFailed{import.fields, std::string(kDocumentNotActive)};
+                auto prepared = run_import(import.fields.path, blobs);
+                if (!prepared) return result::ImportFailed{import.fields, prepared.error().message};
+                return result::ImportReady{import.fields, std::move(*prepared)};
+            },
+            [&](CloseClient&) -> std::optional<WorkerResult> {
+                m_documents.erase(client);
+                return std::nullopt;
+            },
+        },
+        job.work);
+}
+
+}  // namespace pdf_viewer::engine

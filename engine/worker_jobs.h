@@ -1,0 +1,34 @@
+#pragma once
+// The worker's private state and the work behind each job. Thread: worker only.
+
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "engine/blob_access.h"
+#include "engine/raster_document.h"
+#include "engine/worker_queues.h"
+
+namespace pdf_viewer::engine {
+
+class WorkerJobs {
+public:
+    WorkerJobs();
+    ~WorkerJobs();
+
+    // Runs one job and returns its result, if the job has one. Never throws:
+    // any failure inside a job becomes that job's failure result.
+    std::optional<WorkerResult> run(Job& job, const BlobAccess& blobs);
+
+private:
+    RasterDocument* find_document(ClientId client, RasterDocId document);
+    std::optional<WorkerResult> run_job(ClientId client, Job& job, const BlobAccess& blobs);
+
+    // Raster documents per client, keyed by the id of the Open that made them.
+    std::map<ClientId, std::map<RasterDocId, std::unique_ptr<RasterDocument>>> m_documents;
+};
+
+// The message of a failed job's result for an unexpected failure.
+std::optional<WorkerResult> failure_result(const Job& job, std::string message);
+
+}  // namespace pdf_viewer::engine

@@ -1,0 +1,177 @@
+#pragma once
+// Requests the UI submits to the "pdf-source" worker and the results it
+// drains back. All are plain values: requests are copied into the worker's
+// queues; pictures and text layers in results are shared read-only.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "document/page_plan_entry.h"
+#include "engine/open_result.h"
+#include "engine/page_geometry.h"
+#include "engine/picture.h"
+#include "engine/text_layer.h"
+#include "engine/worker_ids.h"
+
+namespace pdf_viewer::engine {
+
+// The review content a save draws into its pages; defined with the save job.
+struct SaveContent;
+
+// Identifies one save through its Save, Publish save and Discard save.
+struct SaveTicket {
+    RequestId save_id = 0;
+    RasterDocId document = 0;
+    std::filesystem::path target;
+    std::shared_ptr<const SaveContent> content;  // shared read-only with the UI
+
+    // Tickets are compared by identity of the save, not by content.
+    bool same_save(const SaveTicket& other) const {
+        return save_id == other.save_id && document == other.document && target == other.target;
+    }
+};
+
+// The fields of an Import request, returned unchanged with its result.
+struct ImportRequest {
+    RasterDocId document = 0;
+    std::filesystem::path path;
+    RequestId request_id = 0;
+    std::uint32_t current_page = 0;       // the UI's page position when the import began
+    std::optional<std::string> after_id;  // page-plan entry after which pages go
+};
+
+// What an import found: the stored bytes' hash, "pdf" or "image", and the
+// size of each page in points.
+struct PreparedImport {
+    std::string content_hash;
+    std::string content_kind;
+    std::vector<PageSize> page_sizes;
+};
+
+namespace request {
+
+struct Open {
+    std::filesystem::path path;
+    RequestId request_id = 0;
+};
+struct KeepDocument {
+    RasterDocId document = 0;
+};
+struct CancelOpen {
+    RequestId request_id = 0;
+};
+struct RenderPage {
+    RasterDocId document = 0;
+    std::uint32_t slot = 0;   // 0-based position in the displayed order
+    std::uint32_t width = 0;  // pixels; normalised to 24-px steps on submission
+};
+struct ExtractText {
+    RasterDocId document = 0;
+    std::uint32_t slot = 0;
+};
+struct ApplyPagePlan {
+    RasterDocId document = 0;
+    std::vector<document::PagePlanEntry> entries;
+};
+struct Save {
+    SaveTicket ticket;
+};
+struct Import {
+    ImportRequest fields;
+};
+struct PublishSave {
+    SaveTicket ticket;
+};
+struct DiscardSave {
+    SaveTicket ticket;
+};
+
+}  // namespace request
+
+using Request = std::variant<request::Open, request::KeepDocument, request::CancelOpen,
+                             request::RenderPage, request::ExtractText, request::ApplyPagePlan,
+                             request::Save, request::Import, request::PublishSave,
+                             request::DiscardSave>;
+
+namespace result {
+
+struct Opened {
+    RequestId request_id = 0;  // also the raster document id of a native document
+    OpenResult open;
+};
+struct OpenFailed {
+    RequestId request_id = 0;
+    std::string message;
+};
+struct SupersededOpen {
+    request::Open open;
+};
+// `width` is the normalised requested width; the picture may be narrower
+// when the page is too tall for the pixel cap.
+struct PagePicture {
+    RasterDocId document = 0;
+    std::uint32_t slot = 0;
+    std::uint32_t width = 0;
+    SharedPicture picture;
+};
+struct PageText {
+    RasterDocId document = 0;
+    std::uint32_t slot = 0;
+    SharedTextLayer text;
+};
+struct RenderFailed {
+    RasterDocId document = 0;
+    std::uint32_t slot = 0;
+    std::uint32_t width = 0;
+    std::string message;  // empty when the page simply has no picture
+};
+struct TextFailed {
+    RasterDocId document = 0;
+    std::uint32_t slot = 0;
+    std::string message;
+};
+struct PlanApplied {
+    RasterDocId document = 0;
+    std::vector<std::optional<PageSize>> pages;  // per slot; nullopt while a page awaits content
+};
+struct PlanFailed {
+    RasterDocId document = 0;
+    std::string message;
+};
+struct ImportReady {
+    ImportRequest request;
+    PreparedImport prepared;
+};
+struct ImportFailed {
+    ImportRequest request;
+    std::string message;
+};
+struct SavePrepared {
+    SaveTicket ticket;
+};
+struct SavePublished {
+    SaveTicket ticket;
+};
+struct SaveFailed {
+    SaveTicket ticket;
+    std::string message;
+};
+
+}  // namespace result
+
+using WorkerResult =
+    std::variant<result::Opened, result::OpenFailed, result::SupersededOpen, result::PagePicture,
+                 result::PageText, result::RenderFailed, result::TextFailed, result::PlanApplied,
+                 result::PlanFailed, result::ImportReady, result::ImportFailed,
+                 result::SavePrepared, result::SavePublished, result::SaveFailed>;
+
+// Pictures and text layers (and their failures) are "large" results, bounded
+// in count and bytes; everything else is "small".
+bool is_large_result(const WorkerResult& result);
+
+}  // namespace pdf_viewer::engine
