@@ -109,6 +109,10 @@ public:
     // changes applied before the bad one stay applied.
     base::Status apply_changes(std::span<const Bytes> changes);
     std::size_t pending_remote_changes() const;  // buffered, missing deps
+    // The same for changes in their exchange form, as a room stores them:
+    // also refuses a change whose hash, author, seq or deps disagree with
+    // its bytes.
+    base::Status apply_changes(std::span<const Change> changes);
 
     // Persistence. save(): the whole document, compact. save_incremental():
     // the changes since the previous save or save_incremental. load() accepts

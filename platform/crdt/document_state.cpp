@@ -1,0 +1,113 @@
+#include "platform/crdt/document_state.h"
+
+#include <algorithm>
+
+namespace crdt {
+
+Document::State::State(Bytes actor) {
+    self = ensure_actor(actor);
+    objects.emplace(0, std::make_unique<Object>(ObjKind::Map));
+}
+
+std::uint32_t Document::State::ensure_actor(const Bytes& actor) {
+    auto [it, added] = actor_numbers.emplace(actor, static_cast<std::uint32_t>(actors.size()));
+    if (added) {
+        actors.push_back(actor);
+        last_seq.push_back(0);
+        last_op.push_back(0);
+    }
+    return it->second;
+}
+
+Object* Document::State::find_object(OpId id) const {
+    auto it = objects.find(key_from_id(id));
+    return it == objects.end() ? nullptr : it->second.get();
+}
+
+base::Status Document::State::validate_ops(const ChangeData& change) const {
+    // Objects and elements the change itself creates, for its later ops.
+    std::unordered_map<std::uint64_t, ObjKind> new_objects;
+    std::unordered_map<std::uint64_t, std::uint64_t> new_elems;  // element -> its list
+    for (std::size_t i = 0; i < change.ops.size(); ++i) {
+        const Op& op = change.ops[i];
+        OpId id{change.start_op + i, change.author};
+        auto bad = [&](std::string_view why) {
+            return base::fail(base::ErrorKind::Corrupt, fmt::format("op {} of change {}: {}", i, change.seq, why));
+        };
+        ObjKind kind;
+        if (const Object* obj = find_object(op.obj)) {
+            kind = obj->kind;
+        } else if (auto it = new_objects.find(key_from_id(op.obj)); it != new_objects.end()) {
+            kind = it->second;
+        } else {
+            return bad("unknown object");
+        }
+        if ((kind == ObjKind::Map) != is_map_action(op.action)) return bad("op of the wrong kind for its object");
+        if (op.obj.counter >= id.counter) return bad("object newer than the op");
+        if (!is_map_action(op.action) && op.elem.counter != 0) {
+            if (op.elem.counter >= id.counter) return bad("element newer than the op");
+            bool known = false;
+            if (const Object* obj = find_object(op.obj)) known = obj->list.contains(op.elem);
+            if (!known) {
+                auto it = new_elems.find(key_from_id(op.elem));
+                known = it != new_elems.end() && it->second == key_from_id(op.obj);
+            }
+            if (!known) return bad("unknown list element");
+        }
+        if (makes_object(op.action)) new_objects.emplace(key_from_id(id), made_kind(op.action));
+        if (op.action == OpAction::Insert || op.action == OpAction::InsertMap || op.action == OpAction::InsertList)
+            new_elems.emplace(key_from_id(id), key_from_id(op.obj));
+    }
+    return {};
+}
+
+void Document::State::apply_op(const Op& op, OpId id) {
+    Object* target = find_object(op.obj);
+    Object* child = nullptr;
+    Value value;
+    if (makes_object(op.action)) {
+        ObjKind kind = made_kind(op.action);
+        auto [it, added] = objects.emplace(key_from_id(id), std::make_unique<Object>(kind));
+        child = it->second.get();
+        value = ObjRef{ObjId{id.counter, id.actor}, kind};
+    } else if (has_scalar(op.action)) {
+        value = op.value;
+    }
+    switch (op.action) {
+        case OpAction::Put:
+        case OpAction::MakeMap:
+        case OpAction::MakeList:
+        case OpAction::DeleteKey: {
+            Register& reg = target->map.ensure(op.key);
+            if (reg.id.counter != 0 && !order().greater(id, reg.id)) break;
+            reg.id = id;
+            reg.present = op.action != OpAction::DeleteKey;
+            reg.child = child;
+            reg.value = std::move(value);
+            break;
+        }
+        case OpAction::Insert:
+        case OpAction::InsertMap:
+        case OpAction::InsertList:
+            target->list.insert_after(op.elem, id, std::move(value), order())->child = child;
+            break;
+        case OpAction::DeleteElem:
+            if (ListElem* e = target->list.find(op.elem)) target->list.remove(e);
+            break;
+    }
+    max_op = std::max(max_op, id.counter);
+}
+
+OpId Document::State::next_local_id() {
+    return OpId{max_op + 1, self};
+}
+
+void Document::State::add_local(Op op) {
+    OpId id = next_local_id();
+    if (pending.empty()) pending_start = id.counter;
+    apply_op(op, id);
+    last_op[self] = id.counter;
+    pending.push_back(std::move(op));
+}
+
+}  // namespace crdt

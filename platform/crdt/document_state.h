@@ -1,0 +1,99 @@
+#pragma once
+// The private state behind crdt::Document: the actor table, the materialised
+// objects, the change history with its heads, pending local ops and buffered
+// remote changes. Its members are split over document_state.cpp (ops),
+// change_log.cpp (changes, heads, sync) and snapshot.cpp (save and load).
+// Thread: the owning document's.
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/crdt/change_codec.h"
+#include "platform/crdt/list_object.h"
+#include "platform/crdt/map_object.h"
+
+namespace crdt {
+
+struct Object {
+    ObjKind kind;
+    MapObject map;    // used when kind == Map
+    ListObject list;  // used when kind == List
+    explicit Object(ObjKind k) : kind(k) {}
+};
+
+struct HashOfHash {
+    std::size_t operator()(const ChangeHash& h) const {
+        std::size_t v;
+        std::memcpy(&v, h.data(), sizeof v);
+        return v;
+    }
+};
+struct HashOfBytes {
+    std::size_t operator()(const Bytes& b) const {
+        return std::hash<std::string_view>()(
+            std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+    }
+};
+
+// A remote change waiting for its dependencies.
+struct BufferedChange {
+    Bytes bytes;
+    DecodedChange decoded;
+    std::size_t missing = 0;  // deps not yet applied
+};
+
+struct Document::State {
+    explicit State(Bytes actor);
+
+    // Actors.
+    std::vector<Bytes> actors;
+    std::unordered_map<Bytes, std::uint32_t, HashOfBytes> actor_numbers;
+    std::uint32_t self = 0;
+    std::vector<std::uint64_t> last_seq;  // per actor: the seq of its latest applied change
+    std::vector<std::uint64_t> last_op;   // per actor: its greatest op counter applied
+    std::uint32_t ensure_actor(const Bytes& actor);
+    IdOrder order() const { return IdOrder(actors); }
+
+    // Materialised objects; the root map has key 0.
+    std::unordered_map<std::uint64_t, std::unique_ptr<Object>> objects;
+    std::uint64_t max_op = 0;
+    Object* find_object(OpId id) const;
+    Object* find_object(ObjId id) const { return find_object(OpId{id.counter, id.actor}); }
+    // Checks a remote change's ops against the state before any is applied.
+    base::Status validate_ops(const ChangeData& change) const;
+    void apply_op(const Op& op, OpId id);
+
+    // Local ops not yet committed, applied to the state already.
+    std::vector<Op> pending;
+    std::uint64_t pending_start = 0;
+    OpId next_local_id();
+    void add_local(Op op);
+
+    // History.
+    std::vector<Change> history;
+    std::vector<ChangeData> history_data;  // decoded, actor numbers are ours
+    std::unordered_map<ChangeHash, std::uint32_t, HashOfHash> by_hash;
+    std::vector<ChangeHash> heads;  // sorted
+    std::size_t saved_upto = 0;     // history entries covered by save/save_incremental
+    void commit();
+    void record_change(const ChangeHash& hash, Bytes bytes, ChangeData data);
+    std::vector<std::size_t> indices_since(std::span<const ChangeHash> known) const;
+
+    // Remote changes.
+    std::unordered_map<ChangeHash, BufferedChange, HashOfHash> buffered;
+    std::unordered_map<ChangeHash, std::vector<ChangeHash>, HashOfHash> waiting;  // dep -> waiters
+    base::Status receive(std::span<const std::uint8_t> bytes);
+    base::Status receive_decoded(const ChangeHash& hash, Bytes bytes, DecodedChange decoded);
+    base::Status apply_decoded(const ChangeHash& hash, Bytes bytes, DecodedChange decoded);
+    base::Status apply_ready(const ChangeHash& hash, Bytes bytes, ChangeData data);
+    base::Status release_waiters(const ChangeHash& applied);
+
+    // Saved form.
+    Bytes encode_snapshot(std::size_t from, std::size_t to) const;
+    base::Status load_snapshots(std::span<const std::uint8_t> bytes);
+    base::Status read_chunk(std::span<const std::uint8_t> payload);
+    base::Status apply_loaded(const ChangeHash& hash, Bytes bytes, ChangeData data);
+};
+
+}  // namespace crdt
