@@ -60,6 +60,7 @@ base::Result<OpenedDocument> open_fallback(const std::filesystem::path& path, st
     opened.result.backend = Backend::Fallback;
     opened.result.display_name = std::move(display_name);
     opened.result.display = std::move(fallback.display);
+    opened.result.page_texts = std::move(fallback.page_texts);
     return opened;
 }
 

@@ -21,6 +21,7 @@ struct OpenResult {
     std::string subject;               // Subject metadata; native only
     std::vector<PageSize> page_list;   // displayed size of each slot; native only
     std::vector<OutlineEntry> outline; // at most kMaxOutlineEntries; native only
+    std::vector<std::string> page_texts; // extracted text per page; fallback only
 };
 
 }  // namespace pdf_viewer::engine
