@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/display_document.h"
+#include "engine/fallback_layout.h"
 #include "platform/base/result.h"
 
 namespace pdf_viewer::engine {
@@ -23,8 +24,6 @@ inline constexpr int kMaxFallbackPages = 2048;
 inline constexpr std::size_t kMaxFallbackTextBytes = std::size_t{16} << 20;
 inline constexpr std::size_t kMaxFallbackPageTextBytes = std::size_t{1} << 20;
 inline constexpr std::size_t kFallbackPageReserveBytes = std::size_t{64} << 10;
-// Height of the spacer that follows every text block, in points.
-inline constexpr double kFallbackBlockSpacing = 6.0;
 
 // Messages of the fallback path, shown to the user as they are.
 inline constexpr std::string_view kEncryptedMessage = "encrypted PDFs require the native PDF backend";
@@ -49,10 +48,5 @@ struct FallbackDocument {
 // Errors (kind Corrupt, Refused or Unsupported) carry the user-facing messages
 // above; nothing on hostile input aborts, and text is bounded to 16 MiB.
 base::Result<FallbackDocument> read_fallback(std::span<const std::byte> bytes, std::string title);
-
-// The text-page layout of one page's extracted text: non-blank lines are
-// gathered into blocks at blank lines, each block followed by a 6-point
-// spacer; a page without text gets one empty paragraph.
-std::vector<ContentBlock> layout_fallback_page(std::string_view page_text);
 
 }  // namespace pdf_viewer::engine

@@ -1,0 +1,110 @@
+#include "engine/fallback_reader.h"
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <mutex>
+
+#include <poppler/cpp/poppler-document.h>
+#include <poppler/cpp/poppler-global.h>
+#include <poppler/cpp/poppler-page.h>
+#include <spdlog/spdlog.h>
+#include <unicode/utf8.h>
+
+namespace pdf_viewer::engine {
+
+namespace {
+
+using base::ErrorKind;
+
+constexpr std::string_view kExtractionFailedTemplate = "pdf text extraction failed: {}";
+
+// poppler prints its diagnostics to standard error unless told otherwise;
+// damaged files produce many, so they go to the debug log instead. The
+// handler is process-wide in poppler, hence installed once.
+void route_poppler_diagnostics() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        poppler::set_debug_error_function(
+            [](const std::string& message, void*) { spdlog::debug("poppler: {}", message); },
+            nullptr);
+    });
+}
+
+bool is_valid_utf8(std::string_view text) {
+    int32_t at = 0;
+    const auto length = static_cast<int32_t>(text.size());
+    while (at < length) {
+        UChar32 c = 0;
+        U8_NEXT(text.data(), at, length, c);
+        if (c < 0) return false;
+    }
+    return true;
+}
+
+// Extracts the text of every page, bounded in total and per page.
+base::Result<std::vector<std::string>> extract_page_texts(const poppler::document& document,
+                                                          int page_count) {
+    std::vector<std::string> texts;
+    texts.reserve(static_cast<std::size_t>(page_count));
+    std::size_t remaining = kMaxFallbackTextBytes;
+    for (int index = 0; index < page_count; ++index) {
+        std::unique_ptr<poppler::page> page(document.create_page(index));
+        if (!page)
+            return base::fail(ErrorKind::Corrupt, fmt::format(fmt::runtime(kExtractionFailedTemplate),
+                                                              fmt::format("page {} cannot be read", index + 1)));
+        // poppler hands over a page's text in one piece; the bound is applied
+        // to what it returns, before any of it is kept.
+        const poppler::byte_array utf8 = page->text().to_utf8();
+        const std::size_t page_limit = std::min(remaining, kMaxFallbackPageTextBytes);
+        if (utf8.size() > page_limit)
+            return base::fail(ErrorKind::Refused, std::string(kTextTooLargeMessage));
+        std::string text;
+        text.reserve(std::min({remaining, kFallbackPageReserveBytes, utf8.size()}));
+        // NUL characters carry nothing readable and would cut C strings short.
+        std::copy_if(utf8.begin(), utf8.end(), std::back_inserter(text), [](char c) { return c != '\0'; });
+        if (!is_valid_utf8(text)) return base::fail(ErrorKind::Corrupt, std::string(kInvalidUtf8Message));
+        remaining -= utf8.size();
+        texts.push_back(std::move(text));
+    }
+    return texts;
+}
+
+}  // namespace
+
+base::Result<FallbackDocument> read_fallback(std::span<const std::byte> bytes, std::string title) {
+    route_poppler_diagnostics();
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX))
+        return base::fail(ErrorKind::Refused, fmt::format(fmt::runtime(kExtractionFailedTemplate),
+                                                          "the file is too large"));
+    // poppler reads the bytes in place; they outlive `document`.
+    std::unique_ptr<poppler::document> document(poppler::document::load_from_raw_data(
+        reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())));
+    if (!document)
+        return base::fail(ErrorKind::Corrupt, fmt::format(fmt::runtime(kExtractionFailedTemplate),
+                                                          "not a readable PDF document"));
+    // A file that needs a password loads locked; one with only an owner
+    // password loads readable. Both need the native backend.
+    if (document->is_locked() || document->is_encrypted())
+        return base::fail(ErrorKind::Unsupported, std::string(kEncryptedMessage));
+
+    const int page_count = document->pages();
+    if (page_count < 1) return base::fail(ErrorKind::Corrupt, std::string(kNoPagesMessage));
+    if (page_count > kMaxFallbackPages)
+        return base::fail(ErrorKind::Refused, "the PDF has more than the {}-page open limit",
+                          kMaxFallbackPages);
+
+    FallbackDocument result;
+    result.page_count = page_count;
+    result.page_texts = TRY(extract_page_texts(*document, page_count));
+    result.display.title = std::move(title);
+    result.display.default_page_size = kDefaultPageSize;
+    result.display.pages.reserve(result.page_texts.size());
+    for (const std::string& text : result.page_texts)
+        result.display.pages.push_back(DisplayPage{kDefaultPageSize, layout_fallback_page(text)});
+    if (result.display.pages.empty())
+        result.display.pages.push_back(DisplayPage{kDefaultPageSize, layout_fallback_page({})});
+    return result;
+}
+
+}  // namespace pdf_viewer::engine
