@@ -47,7 +47,7 @@ base::Result<std::vector<std::string>> extract_page_texts(const poppler::documen
                                                           int page_count) {
     std::vector<std::string> texts;
     texts.reserve(static_cast<std::size_t>(page_count));
-    std::size_t remaining = kMaxFallbackTextBytes;
+    TextBudget budget(kMaxFallbackTextBytes, kMaxFallbackPageTextBytes);
     for (int index = 0; index < page_count; ++index) {
         std::unique_ptr<poppler::page> page(document.create_page(index));
         if (!page)
@@ -56,15 +56,12 @@ base::Result<std::vector<std::string>> extract_page_texts(const poppler::documen
         // poppler hands over a page's text in one piece; the bound is applied
         // to what it returns, before any of it is kept.
         const poppler::byte_array utf8 = page->text().to_utf8();
-        const std::size_t page_limit = std::min(remaining, kMaxFallbackPageTextBytes);
-        if (utf8.size() > page_limit)
-            return base::fail(ErrorKind::Refused, std::string(kTextTooLargeMessage));
+        TRY_STATUS(budget.charge(utf8.size()));
         std::string text;
-        text.reserve(std::min({remaining, kFallbackPageReserveBytes, utf8.size()}));
+        text.reserve(utf8.size());
         // NUL characters carry nothing readable and would cut C strings short.
         std::copy_if(utf8.begin(), utf8.end(), std::back_inserter(text), [](char c) { return c != '\0'; });
         if (!is_valid_utf8(text)) return base::fail(ErrorKind::Corrupt, std::string(kInvalidUtf8Message));
-        remaining -= utf8.size();
         texts.push_back(std::move(text));
     }
     return texts;

@@ -13,21 +13,19 @@
 
 #include "engine/display_document.h"
 #include "engine/fallback_layout.h"
+#include "engine/fallback_text_budget.h"
 #include "platform/base/result.h"
 
 namespace pdf_viewer::engine {
 
 // Files with more pages than this are refused.
 inline constexpr int kMaxFallbackPages = 2048;
-// Bounds on extracted text: the whole document, one page, and the first
-// reservation made for a page.
+// Bounds on extracted text: the whole document, and one page.
 inline constexpr std::size_t kMaxFallbackTextBytes = std::size_t{16} << 20;
 inline constexpr std::size_t kMaxFallbackPageTextBytes = std::size_t{1} << 20;
-inline constexpr std::size_t kFallbackPageReserveBytes = std::size_t{64} << 10;
 
 // Messages of the fallback path, shown to the user as they are.
 inline constexpr std::string_view kEncryptedMessage = "encrypted PDFs require the native PDF backend";
-inline constexpr std::string_view kTextTooLargeMessage = "PDF text exceeds the bounded extraction limit";
 inline constexpr std::string_view kInvalidUtf8Message = "pdf text extraction returned invalid UTF-8";
 inline constexpr std::string_view kNoPagesMessage = "the PDF has no pages";
 // "pdf text extraction failed: {error}" and

@@ -252,11 +252,11 @@ TEST(FallbackReader, ReportsBytesThatAreNoPdfAsExtractionFailure) {
 
 // `page_count` copies of one page showing about `kib` KiB of text. The
 // extractor keeps at most some 50,000 glyphs of a page, so each glyph "w"
-// extracts as 16 CJK characters (48 bytes of UTF-8).
+// extracts as 32 CJK characters (96 bytes of UTF-8).
 std::vector<std::byte> pdf_with_long_text(int kib, int page_count) {
     std::string hex;
-    for (int i = 0; i < 16; ++i) hex += fmt::format("{:04X}", 0x4E00 + i);
-    const int glyphs = kib * 1024 / 48 + 1;
+    for (int i = 0; i < 32; ++i) hex += fmt::format("{:04X}", 0x4E00 + i);
+    const int glyphs = kib * 1024 / 96 + 1;
     std::vector<std::string> lines;
     for (int i = 0; i < glyphs; i += 200) lines.emplace_back(std::min(200, glyphs - i), 'w');
     PdfWriter writer;
@@ -267,20 +267,32 @@ std::vector<std::byte> pdf_with_long_text(int kib, int page_count) {
     return writer.finish();
 }
 
-TEST(FallbackReader, BoundsTheExtractedText) {
-    // A page of about 1.1 MiB of text exceeds what one page may produce.
-    auto one_page = read_fallback(pdf_with_long_text(1100, 1), "t");
-    ASSERT_FALSE(one_page.has_value()) << one_page->page_texts[0].size();
-    EXPECT_EQ(one_page.error().message, kTextTooLargeMessage);
+TEST(FallbackReader, BoundsTheTextOfOnePage) {
+    // About 1.1 MiB of text on one page exceeds what a page may produce.
+    auto too_long = read_fallback(pdf_with_long_text(1100, 1), "t");
+    ASSERT_FALSE(too_long.has_value()) << too_long->page_texts[0].size();
+    EXPECT_EQ(too_long.error().message, kTextTooLargeMessage);
 
-    // Pages of about 0.9 MiB fit one by one, but 19 of them exceed the 16 MiB
-    // the whole document may produce.
-    auto fits = read_fallback(pdf_with_long_text(900, 2), "t");
+    auto fits = read_fallback(pdf_with_long_text(900, 1), "t");
     ASSERT_TRUE(fits.has_value()) << fits.error().message;
-    EXPECT_GT(fits->page_texts[1].size(), 900'000u);
-    auto many_pages = read_fallback(pdf_with_long_text(900, 19), "t");
-    ASSERT_FALSE(many_pages.has_value());
-    EXPECT_EQ(many_pages.error().message, kTextTooLargeMessage);
+    EXPECT_GT(fits->page_texts[0].size(), 900'000u);
+}
+
+TEST(TextBudget, ChargesPagesAgainstTheDocumentTotal) {
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    TextBudget budget(kMaxFallbackTextBytes, kMaxFallbackPageTextBytes);
+    EXPECT_EQ(budget.page_limit(), kMiB);
+    EXPECT_FALSE(budget.charge(kMiB + 1).has_value());
+    EXPECT_EQ(budget.page_limit(), kMiB) << "a refused page charges nothing";
+    for (int page = 0; page < 15; ++page) ASSERT_TRUE(budget.charge(kMiB).has_value()) << page;
+    EXPECT_TRUE(budget.charge(kMiB - 10).has_value());
+    EXPECT_EQ(budget.page_limit(), 10u);
+    auto refused = budget.charge(11);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().message, kTextTooLargeMessage);
+    EXPECT_TRUE(budget.charge(10).has_value());
+    EXPECT_TRUE(budget.charge(0).has_value());
+    EXPECT_FALSE(budget.charge(1).has_value());
 }
 
 TEST(FallbackReader, ReadsEveryCorpusFileOrRefusesItWithAKnownMessage) {
