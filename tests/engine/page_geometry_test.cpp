@@ -1,0 +1,98 @@
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "engine/page_geometry.h"
+#include "engine/pdfium_document.h"
+#include "tests/engine/pdf_builder.h"
+
+namespace pdf_viewer::engine {
+namespace {
+
+constexpr PageBox kOffsetBox{100, 200, 400, 600};  // 300 x 400, away from the origin
+
+TEST(PageGeometry, CornersLandWhereTheRotatedPageShowsThem) {
+    // The displayed top-left corner of each rotation, in user space, and the
+    // displayed size.
+    struct Case {
+        int turns;
+        Point top_left;
+        PageSize size;
+    };
+    for (const auto& c : std::vector<Case>{{0, {100, 600}, {300, 400}},
+                                           {1, {100, 200}, {400, 300}},
+                                           {2, {400, 200}, {300, 400}},
+                                           {3, {400, 600}, {400, 300}}}) {
+        SCOPED_TRACE(c.turns);
+        PageFrame frame{kOffsetBox, c.turns};
+        EXPECT_EQ(frame.displayed_size().width, c.size.width);
+        EXPECT_EQ(frame.displayed_size().height, c.size.height);
+        Point origin = user_from_page(frame, {0, 0});
+        EXPECT_DOUBLE_EQ(origin.x, c.top_left.x);
+        EXPECT_DOUBLE_EQ(origin.y, c.top_left.y);
+        for (Point p : {Point{0, 0}, Point{17.5, 3}, Point{c.size.width, c.size.height}}) {
+            Point back = page_from_user(frame, user_from_page(frame, p));
+            EXPECT_NEAR(back.x, p.x, 1e-9);
+            EXPECT_NEAR(back.y, p.y, 1e-9);
+        }
+    }
+}
+
+TEST(PageGeometry, RotationDegreesBecomeClockwiseQuarterTurns) {
+    struct Case {
+        int degrees, turns;
+    };
+    for (auto [degrees, turns] : std::vector<Case>{{0, 0}, {90, 1}, {180, 2}, {270, 3}, {360, 0}, {-90, 3}, {450, 1}})
+        EXPECT_EQ(quarter_turns_from_degrees(degrees), turns) << degrees;
+}
+
+// PDFium's own page-to-device mapping is the reference for where a user-space
+// point appears on the displayed page.
+void expect_matches_pdfium(const PdfiumDocument& document, int index) {
+    auto page = PdfiumPage::load(document, index);
+    ASSERT_TRUE(page);
+    PageFrame frame = page->frame();
+    PageSize size = frame.displayed_size();
+    auto displayed = document.page_size(index);
+    ASSERT_TRUE(displayed);
+    EXPECT_NEAR(size.width, displayed->width, 1e-3);
+    EXPECT_NEAR(size.height, displayed->height, 1e-3);
+
+    constexpr int kScale = 10;  // device pixels per point, for precision
+    const PageBox& b = frame.box;
+    for (Point user : {Point{b.left, b.bottom}, Point{b.right, b.top}, Point{b.left + 30, b.bottom + 70}}) {
+        int dx = 0, dy = 0;
+        ASSERT_TRUE(page->library().call<&pdfium::PdfiumApi::FPDF_PageToDevice>(
+            page->handle(), 0, 0, static_cast<int>(size.width * kScale), static_cast<int>(size.height * kScale),
+            0, user.x, user.y, &dx, &dy));
+        Point ours = page_from_user(frame, user);
+        EXPECT_NEAR(ours.x * kScale, dx, 1.5) << "page " << index << " user " << user.x << "," << user.y;
+        EXPECT_NEAR(ours.y * kScale, dy, 1.5) << "page " << index << " user " << user.x << "," << user.y;
+    }
+}
+
+TEST(PageGeometry, AgreesWithPdfiumOnRotatedAndOffsetPages) {
+    const PdfiumLibrary* library = native_backend();
+    if (library == nullptr) GTEST_SKIP() << "PDFium is not installed";
+    testing::PdfSpec spec;
+    spec.pages.clear();
+    for (int rotate : {0, 90, 180, 270}) spec.pages.push_back({"100 200 400 600", rotate, ""});
+    std::string built = testing::build_pdf(spec);
+    auto document = PdfiumDocument::load(*library, {built.begin(), built.end()});
+    ASSERT_TRUE(document);
+    for (int i = 0; i < 4; ++i) expect_matches_pdfium(**document, i);
+
+    for (const char* name : {"qpdf__qpdf__qtest__qpdf__boxes.pdf", "qpdf__qpdf__qtest__qpdf__inherited-rotate.pdf",
+                             "pypdf__015-arabic__habibi-rotated.pdf"}) {
+        SCOPED_TRACE(name);
+        std::ifstream file(std::string(PV_SOURCE_DIR "/../shared/corpus/") + name, std::ios::binary);
+        std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+        auto corpus = PdfiumDocument::load(*library, std::move(bytes));
+        ASSERT_TRUE(corpus);
+        for (int i = 0; i < (*corpus)->page_count(); ++i) expect_matches_pdfium(**corpus, i);
+    }
+}
+
+}  // namespace
+}  // namespace pdf_viewer::engine
