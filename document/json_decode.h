@@ -1,0 +1,95 @@
+#pragma once
+// Typed reads from a JsonNode with the decoder's messages: the value's
+// description and what was expected ("invalid type: string \"a\", expected
+// u64"). The struct reader implements the object and array forms of records.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/json_tree.h"
+#include "document/review_action.h"
+#include "platform/base/result.h"
+
+namespace pdf_viewer::document::json_decode {
+
+// "integer `5`", "string \"a\"", "map", ... for error messages.
+std::string describe(const JsonNode& node);
+base::Error invalid_type(const JsonNode& node, std::string_view expected);
+
+base::Result<std::string> read_text(const JsonNode& node);
+base::Result<std::uint64_t> read_u64(const JsonNode& node);
+base::Result<std::uint32_t> read_u32(const JsonNode& node);
+base::Result<std::int64_t> read_i64(const JsonNode& node);
+base::Result<double> read_f64(const JsonNode& node);
+base::Result<bool> read_bool(const JsonNode& node);
+base::Result<Point> read_point(const JsonNode& node);
+base::Result<std::vector<Point>> read_points(const JsonNode& node);
+base::Result<std::vector<Stroke>> read_strokes(const JsonNode& node);
+
+// An element of a record: its name, whether it may be absent or null, and
+// how it is read into the record.
+template <class T>
+struct Field {
+    std::string_view name;
+    bool optional;
+    base::Status (*read)(const JsonNode&, T&);
+};
+
+inline bool is_null(const JsonNode& node) { return std::holds_alternative<std::nullptr_t>(node.value); }
+
+// Reads a record given as an object (any order, unknown members ignored,
+// repeats refused) or as an array of exactly fields.size() elements.
+// `expecting` is the phrase used in length and type errors.
+template <class T>
+base::Result<T> read_struct(const JsonNode& node, std::string_view expecting,
+                            std::span<const Field<T>> fields) {
+    T out{};
+    if (const auto* array = std::get_if<JsonNode::Array>(&node.value)) {
+        if (array->size() != fields.size())
+            return base::fail(base::ErrorKind::Corrupt, "invalid length {}, expected {}",
+                              array->size(), expecting);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (fields[i].optional && is_null((*array)[i])) continue;
+            TRY_STATUS(fields[i].read((*array)[i], out));
+        }
+        return out;
+    }
+    const auto* object = std::get_if<JsonNode::Object>(&node.value);
+    if (!object) return std::unexpected(invalid_type(node, expecting));
+    std::array<bool, 16> seen{};
+    for (const auto& member : *object) {
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (fields[i].name != member.key) continue;
+            if (seen[i])
+                return base::fail(base::ErrorKind::Corrupt, "duplicate field `{}`", fields[i].name);
+            seen[i] = true;
+            if (!(fields[i].optional && is_null(member.value)))
+                TRY_STATUS(fields[i].read(member.value, out));
+            break;
+        }
+    }
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (!seen[i] && !fields[i].optional)
+            return base::fail(base::ErrorKind::Corrupt, "missing field `{}`", fields[i].name);
+    return out;
+}
+
+// The expecting phrase of a record: "struct ImportedPage with 5 elements".
+std::string struct_phrase(std::string_view kind, std::string_view name, std::size_t count);
+
+// Splits an externally tagged union value into its variant name and fields.
+// Accepts only an object with exactly one member; `names` lists the accepted
+// variant names for the unknown-variant message.
+struct Tagged {
+    std::size_t index;
+    const JsonNode* fields;
+};
+base::Result<Tagged> read_tag(const JsonNode& node, std::string_view union_name,
+                              std::span<const std::string_view> names);
+
+}  // namespace pdf_viewer::document::json_decode
