@@ -4,12 +4,14 @@
 #include <climits>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-global.h>
 #include <poppler/cpp/poppler-page.h>
 #include <spdlog/spdlog.h>
-#include <unicode/utf8.h>
+
+#include "engine/text_encoding.h"
 
 namespace pdf_viewer::engine {
 
@@ -29,17 +31,6 @@ void route_poppler_diagnostics() {
             [](const std::string& message, void*) { spdlog::debug("poppler: {}", message); },
             nullptr);
     });
-}
-
-bool is_valid_utf8(std::string_view text) {
-    int32_t at = 0;
-    const auto length = static_cast<int32_t>(text.size());
-    while (at < length) {
-        UChar32 c = 0;
-        U8_NEXT(text.data(), at, length, c);
-        if (c < 0) return false;
-    }
-    return true;
 }
 
 // Extracts the text of every page, bounded in total and per page.
@@ -67,10 +58,7 @@ base::Result<std::vector<std::string>> extract_page_texts(const poppler::documen
     return texts;
 }
 
-}  // namespace
-
-base::Result<FallbackDocument> read_fallback(std::span<const std::byte> bytes, std::string title) {
-    route_poppler_diagnostics();
+base::Result<FallbackDocument> read_with_poppler(std::span<const std::byte> bytes, std::string title) {
     if (bytes.size() > static_cast<std::size_t>(INT_MAX))
         return base::fail(ErrorKind::Refused, fmt::format(fmt::runtime(kExtractionFailedTemplate),
                                                           "the file is too large"));
@@ -102,6 +90,20 @@ base::Result<FallbackDocument> read_fallback(std::span<const std::byte> bytes, s
     if (result.display.pages.empty())
         result.display.pages.push_back(DisplayPage{kDefaultPageSize, layout_fallback_page({})});
     return result;
+}
+
+}  // namespace
+
+base::Result<FallbackDocument> read_fallback(std::span<const std::byte> bytes, std::string title) {
+    route_poppler_diagnostics();
+    // poppler reports through return values, but its containers may still
+    // throw (an allocation on a hostile file); nothing escapes this call.
+    try {
+        return read_with_poppler(bytes, std::move(title));
+    } catch (const std::exception& error) {
+        return base::fail(ErrorKind::Failed,
+                          fmt::format(fmt::runtime(kExtractionFailedTemplate), error.what()));
+    }
 }
 
 }  // namespace pdf_viewer::engine
