@@ -1,0 +1,91 @@
+// Every file of the shared corpus, opened through the worker: each opens with
+// the page count its manifest records, or ends in one of the messages the
+// open path defines, within ten seconds.
+
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "engine/blocking_client.h"
+
+namespace pdf_viewer::engine {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kCorpus = PV_SOURCE_DIR "/../shared/corpus/";
+
+struct ManifestRow {
+    std::string file;
+    std::string pages;     // a number, or "n/a"
+    bool encrypted = false;
+    std::string password;  // the user password; empty when none
+};
+
+std::vector<ManifestRow> read_manifest() {
+    std::ifstream manifest(kCorpus + "MANIFEST.tsv");
+    std::string line;
+    std::getline(manifest, line);
+    std::vector<std::string> header;
+    {
+        std::stringstream columns(line);
+        for (std::string column; std::getline(columns, column, '\t');) header.push_back(column);
+    }
+    auto column = [&](const std::string& name) {
+        return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+    };
+    std::vector<ManifestRow> rows;
+    while (std::getline(manifest, line)) {
+        std::vector<std::string> cells;
+        std::stringstream fields(line);
+        for (std::string cell; std::getline(fields, cell, '\t');) cells.push_back(cell);
+        cells.resize(header.size());
+        rows.push_back({cells[column("file")], cells[column("pages")], cells[column("encrypted")] == "y",
+                        cells[column("password")]});
+    }
+    return rows;
+}
+
+bool is_defined_open_failure(const std::string& message) {
+    for (const char* prefix : {"reading ", "file is ", "file grew beyond the ", "pdf text extraction failed: ",
+                               "encrypted PDFs require the native PDF backend",
+                               "the PDF has more than the 2048-page open limit",
+                               "PDF text exceeds the bounded extraction limit",
+                               "pdf text extraction returned invalid UTF-8", "the PDF has no pages"}) {
+        if (message.starts_with(prefix)) return true;
+    }
+    return false;
+}
+
+TEST(Corpus, EveryFileOpensWithItsPageCountOrADefinedMessage) {
+    auto rows = read_manifest();
+    ASSERT_GE(rows.size(), 40u) << "the corpus manifest is missing or short";
+    BlockingClient worker;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        auto answer = worker.open(kCorpus + row.file, 10s);
+        ASSERT_TRUE(answer) << "no answer within 10 s";
+        ASSERT_TRUE(worker.client().submit(request::KeepDocument{0}));  // release what we opened
+
+        if (row.encrypted && !row.password.empty()) {
+            ASSERT_TRUE(std::holds_alternative<result::OpenFailed>(*answer));
+            EXPECT_EQ(std::get<result::OpenFailed>(*answer).message, "encrypted PDFs require the native PDF backend");
+            continue;
+        }
+        if (const auto* failed = std::get_if<result::OpenFailed>(&*answer)) {
+            EXPECT_TRUE(is_defined_open_failure(failed->message)) << failed->message;
+            continue;
+        }
+        const auto& open = std::get<result::Opened>(*answer).open;
+        if (row.pages != "n/a") {
+            EXPECT_EQ(std::to_string(open.display.pages.size()), row.pages);
+        }
+        if (open.backend == Backend::Native) {
+            EXPECT_EQ(open.page_list.size(), open.display.pages.size());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pdf_viewer::engine

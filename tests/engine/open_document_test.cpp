@@ -1,0 +1,133 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "engine/open_document.h"
+#include "engine/pdfium_library.h"
+#include "engine/read_bounded.h"
+#include "tests/engine/pdf_builder.h"
+
+namespace pdf_viewer::engine {
+namespace {
+
+const std::string kCorpus = PV_SOURCE_DIR "/../shared/corpus/";
+
+class OpenDocument : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (native_backend() == nullptr) GTEST_SKIP() << "PDFium is not installed";
+    }
+};
+
+TEST(ReadBounded, RefusesLargeAndMissingFilesWithTheirMessages) {
+    auto big = testing::write_temp_file("big.pdf", "");
+    // A sparse file of 129 MiB: the size check must refuse it before reading.
+    ASSERT_EQ(::truncate(big.c_str(), 129LL << 20), 0);
+    auto refused = read_bounded(big, kOpenLimitBytes);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "file is 129 MiB; PDF Viewer opens files up to 128 MiB");
+
+    auto missing = read_bounded("/nonexistent/dir/x.pdf", kOpenLimitBytes);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().message, "reading /nonexistent/dir/x.pdf");
+
+    auto directory = read_bounded(std::filesystem::temp_directory_path(), kOpenLimitBytes);
+    ASSERT_FALSE(directory);
+    EXPECT_EQ(directory.error().message, "reading " + std::filesystem::temp_directory_path().string());
+
+    auto small = testing::write_temp_file("small.bin", "hello");
+    auto bytes = read_bounded(small, 5);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->size(), 5u);
+}
+
+TEST(ReadBounded, NoticesAFileThatOutgrowsTheLimitWhileBeingRead) {
+    // /dev/zero reports size 0 but never ends: exactly the file that grows.
+    auto endless = read_bounded("/dev/zero", 1 << 20);
+    ASSERT_FALSE(endless);
+    EXPECT_EQ(endless.error().message, "file grew beyond the 1 MiB PDF Viewer open limit");
+}
+
+TEST(DisplayName, FallsBackToDocumentWithoutAUsableFileName) {
+    EXPECT_EQ(display_name_of("/a/b/report.pdf"), "report.pdf");
+    EXPECT_EQ(display_name_of("/a/b/"), "Document");
+    EXPECT_EQ(display_name_of(""), "Document");
+    EXPECT_EQ(display_name_of(std::string("/a/\xff\xfe.pdf")), "Document");
+}
+
+TEST_F(OpenDocument, TitleComesFromMetadataUnlessBlank) {
+    struct Case {
+        std::optional<std::string> title;
+        std::string expected;
+    };
+    for (const auto& c : std::vector<Case>{{"Quarterly Report", "Quarterly Report"},
+                                           {"   ", "titled"},
+                                           {std::nullopt, "titled"}}) {
+        testing::PdfSpec spec;
+        spec.title = c.title;
+        auto opened = open_document(testing::write_temp_file("titled.pdf", testing::build_pdf(spec)));
+        ASSERT_TRUE(opened) << opened.error().message;
+        EXPECT_EQ(opened->result.backend, Backend::Native);
+        EXPECT_EQ(opened->result.display.title, c.expected);
+    }
+}
+
+TEST_F(OpenDocument, PageSizesAreTheDisplayedSizes) {
+    testing::PdfSpec spec;
+    spec.pages = {{"0 0 612 792", 0, ""}, {"0 0 612 792", 90, ""}, {"100 200 400 600", 270, ""}};
+    auto opened = open_document(testing::write_temp_file("rotated.pdf", testing::build_pdf(spec)));
+    ASSERT_TRUE(opened);
+    const auto& pages = opened->result.page_list;
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[1].width, 792);
+    EXPECT_EQ(pages[1].height, 612);
+    EXPECT_EQ(pages[2].width, 400);
+    EXPECT_EQ(pages[2].height, 300);
+    EXPECT_EQ(opened->result.display.default_page_size.width, 612);
+}
+
+TEST_F(OpenDocument, UnsupportedPageSizesSendTheFileToTheFallback) {
+    for (const char* box : {"0 0 200000 792", "0 0 145000 10"}) {
+        testing::PdfSpec spec;
+        spec.pages = {{box, 0, "Readable words"}};
+        auto opened = open_document(testing::write_temp_file("odd-size.pdf", testing::build_pdf(spec)));
+        ASSERT_TRUE(opened) << box << ": " << opened.error().message;
+        EXPECT_EQ(opened->result.backend, Backend::Fallback) << box;
+        EXPECT_EQ(opened->raster, nullptr);
+    }
+}
+
+TEST_F(OpenDocument, OutlineIsFlatCappedAndSkipsBlankTitles) {
+    testing::PdfSpec spec;
+    spec.pages.resize(3);
+    spec.bookmarks.push_back({" ", 0});
+    spec.bookmarks.push_back({"", 1});
+    for (int i = 0; i < 250; ++i) spec.bookmarks.push_back({"Section " + std::to_string(i), i % 3});
+    spec.bookmarks[5].page = -1;
+    auto opened = open_document(testing::write_temp_file("outline.pdf", testing::build_pdf(spec)));
+    ASSERT_TRUE(opened);
+    const auto& outline = opened->result.outline;
+    ASSERT_EQ(outline.size(), kMaxOutlineEntries);
+    EXPECT_EQ(outline.front(), (OutlineEntry{"Section 0", 1, 0}));
+    EXPECT_EQ(outline[1], (OutlineEntry{"Section 1", 2, 0}));
+    EXPECT_EQ(outline[3].page, 1u) << "a bookmark without destination points to page 1";
+    EXPECT_EQ(outline.back().title, "Section 199");
+}
+
+TEST_F(OpenDocument, CircularBookmarksAreListedOnce) {
+    auto opened = open_document(kCorpus + "pdfium__bookmarks_circular.pdf");
+    ASSERT_TRUE(opened);
+    std::vector<std::string> titles;
+    for (const auto& entry : opened->result.outline) titles.push_back(entry.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"A Good Beginning", "A Good Ending"}));
+}
+
+TEST_F(OpenDocument, PasswordProtectedFilesEndAtTheFallbackRefusal) {
+    auto opened = open_document(kCorpus + "pdfium__encrypted.pdf");
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().message, "encrypted PDFs require the native PDF backend");
+}
+
+}  // namespace
+}  // namespace pdf_viewer::engine

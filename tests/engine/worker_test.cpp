@@ -1,0 +1,241 @@
+// The worker thread end to end: real PDFium, real files, the client API.
+
+#include <openssl/sha.h>
+#include <png.h>
+
+#include <map>
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+#include "engine/blocking_client.h"
+#include "engine/pdfium_library.h"
+#include "engine/worker_errors.h"
+#include "tests/engine/pdf_builder.h"
+
+namespace pdf_viewer::engine {
+namespace {
+
+using namespace std::chrono_literals;
+constexpr auto kWait = 20s;
+
+// A blob store in memory, addressed by SHA-256 like the real one.
+struct MemoryBlobs {
+    std::mutex mutex;
+    std::map<std::string, std::vector<std::uint8_t>> blobs;
+
+    static std::string hash_of(const std::vector<std::uint8_t>& bytes) {
+        unsigned char digest[SHA256_DIGEST_LENGTH];
+        SHA256(bytes.data(), bytes.size(), digest);
+        std::string hex;
+        for (unsigned char byte : digest) hex += fmt::format("{:02x}", byte);
+        return hex;
+    }
+
+    BlobAccess access() {
+        return {
+            .put = [this](const std::vector<std::uint8_t>& bytes) -> base::Result<std::string> {
+                std::lock_guard lock(mutex);
+                std::string hash = hash_of(bytes);
+                blobs[hash] = bytes;
+                return hash;
+            },
+            .get = [this](const std::string& hash) -> std::optional<std::vector<std::uint8_t>> {
+                std::lock_guard lock(mutex);
+                auto it = blobs.find(hash);
+                if (it == blobs.end()) return std::nullopt;
+                return it->second;
+            },
+            .verify = [](const std::string& hash, const std::vector<std::uint8_t>& bytes) {
+                return hash_of(bytes) == hash;
+            },
+            .contains = [this](const std::string& hash) {
+                std::lock_guard lock(mutex);
+                return blobs.contains(hash);
+            },
+        };
+    }
+};
+
+std::string png_bytes(std::uint32_t width, std::uint32_t height) {
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4, 0x80);
+    for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 0xFF;  // opaque grey
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr);
+    std::string out(size, '\0');
+    png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr);
+    out.resize(size);
+    return out;
+}
+
+std::filesystem::path two_page_pdf() {
+    testing::PdfSpec spec;
+    spec.pages = {{"0 0 612 792", 0, "First page"}, {"0 0 612 792", 90, "Rotated"}};
+    return testing::write_temp_file("two-pages.pdf", testing::build_pdf(spec));
+}
+
+class Worker : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (native_backend() == nullptr) GTEST_SKIP() << "PDFium is not installed";
+    }
+
+    RasterDocId open(BlockingClient& worker, const std::filesystem::path& path) {
+        auto answer = worker.open(path, kWait);
+        EXPECT_TRUE(answer && std::holds_alternative<result::Opened>(*answer));
+        return answer ? std::get<result::Opened>(*answer).request_id : 0;
+    }
+
+    template <class R>
+    R wait_for(BlockingClient& worker) {
+        auto found = worker.wait_for([](const WorkerResult& r) { return std::holds_alternative<R>(r); }, kWait);
+        EXPECT_TRUE(found) << "no result of the expected kind";
+        return found ? std::get<R>(*found) : R{};
+    }
+};
+
+TEST_F(Worker, RendersAtSteppedWidthsAndServesRepeatsFromTheCache) {
+    BlockingClient worker;
+    RasterDocId document = open(worker, two_page_pdf());
+    ASSERT_TRUE(worker.client().submit(request::RenderPage{document, 0, 130}));
+    auto first = wait_for<result::PagePicture>(worker);
+    ASSERT_TRUE(worker.client().submit(request::RenderPage{document, 0, 140}));
+    auto second = wait_for<result::PagePicture>(worker);
+    ASSERT_TRUE(first.picture);
+    EXPECT_EQ(first.width, 120u);
+    EXPECT_EQ(first.picture->width, 120u);
+    EXPECT_EQ(first.picture->height, 155u);  // 120 * 792 / 612
+    EXPECT_EQ(first.picture->rgba.size(), 120u * 155u * 4u);
+    EXPECT_EQ(second.picture, first.picture) << "the same page and width must come from the cache";
+
+    // The rotated page renders landscape.
+    ASSERT_TRUE(worker.client().submit(request::RenderPage{document, 1, 792}));
+    auto rotated = wait_for<result::PagePicture>(worker);
+    ASSERT_TRUE(rotated.picture);
+    EXPECT_EQ(rotated.picture->height, 612u);
+}
+
+TEST_F(Worker, TextBoxesFollowThePageRotation) {
+    BlockingClient worker;
+    RasterDocId document = open(worker, two_page_pdf());
+    for (std::uint32_t slot : {0u, 1u}) ASSERT_TRUE(worker.client().submit(request::ExtractText{document, slot}));
+    auto upright = wait_for<result::PageText>(worker);
+    auto rotated = wait_for<result::PageText>(worker);
+    ASSERT_TRUE(upright.text && rotated.text);
+    if (upright.slot == 1) std::swap(upright, rotated);
+    EXPECT_EQ(upright.text->text, "First page");
+    EXPECT_EQ(rotated.text->text, "Rotated");
+    ASSERT_EQ(upright.text->chars.size(), 10u);
+    EXPECT_EQ(upright.text->chars[6].offset, 6u);
+    EXPECT_EQ(upright.text->chars[6].code_point, U'p');
+
+    // Drawn at user (72, 700): upright that is 72 from the left and just under
+    // 92 from the top; turned a quarter clockwise it sits near the top right.
+    const TextChar& a = upright.text->chars[0];
+    EXPECT_NEAR(a.x, 72, 3);
+    EXPECT_NEAR(a.y + a.height, 92 + 5, 8);
+    const TextChar& r = rotated.text->chars[0];
+    EXPECT_GT(r.x, 680);
+    EXPECT_LT(r.x + r.width, 792);
+    EXPECT_NEAR(r.y, 72, 3);
+    EXPECT_GT(r.width, r.height) << "a glyph on its side is wider than tall";
+}
+
+TEST_F(Worker, ReleasedDocumentsAnswerWithNoLongerActive) {
+    BlockingClient worker;
+    RasterDocId first = open(worker, two_page_pdf());
+    RasterDocId second = open(worker, two_page_pdf());
+    ASSERT_TRUE(worker.client().submit(request::KeepDocument{second}));
+    ASSERT_TRUE(worker.client().submit(request::RenderPage{first, 0, 960}));
+    auto failed = wait_for<result::RenderFailed>(worker);
+    EXPECT_EQ(failed.document, first);
+    EXPECT_EQ(failed.message, kDocumentNotActive);
+    ASSERT_TRUE(worker.client().submit(request::ExtractText{first, 0}));
+    EXPECT_EQ(wait_for<result::TextFailed>(worker).message, kDocumentNotActive);
+}
+
+TEST_F(Worker, ClosedClientIsRefusedAndGetsNothing) {
+    BlockingClient worker;
+    auto id = next_request_id();
+    ASSERT_TRUE(id);
+    ASSERT_TRUE(worker.client().submit(request::Open{two_page_pdf(), *id}));
+    worker.client().close();
+    auto refused = worker.client().submit(request::RenderPage{*id, 0, 960});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, kWorkerStopped);
+    EXPECT_FALSE(worker.wait_for([](const WorkerResult&) { return true; }, 300ms));
+}
+
+TEST_F(Worker, PagePlansReorderPagesAndLoadImportedContentByHash) {
+    MemoryBlobs store;
+    BlockingClient worker(store.access());
+    RasterDocId document = open(worker, two_page_pdf());
+
+    auto image = testing::write_temp_file("wide.png", png_bytes(1000, 500));
+    auto import_id = next_request_id();
+    ASSERT_TRUE(worker.client().submit(request::Import{{document, image, *import_id, 1, "source-1"}}));
+    auto ready = wait_for<result::ImportReady>(worker);
+    EXPECT_EQ(ready.request.request_id, *import_id);
+    EXPECT_EQ(ready.prepared.content_kind, "image");
+    ASSERT_EQ(ready.prepared.page_sizes.size(), 1u);
+    EXPECT_DOUBLE_EQ(ready.prepared.page_sizes[0].height, 306);
+    EXPECT_EQ(ready.prepared.content_hash.size(), 64u);
+
+    document::ImportedPage imported{ready.prepared.content_hash, "image", 1, 612000, 306000};
+    document::ImportedPage beyond = imported;
+    beyond.page = 2;
+    std::vector<document::PagePlanEntry> plan{{"source-2", 2, std::nullopt},
+                                              {"import-1", 1, imported},
+                                              {"source-1", 1, std::nullopt},
+                                              {"import-2", 2, beyond}};
+    ASSERT_TRUE(worker.client().submit(request::ApplyPagePlan{document, plan}));
+    auto applied = wait_for<result::PlanApplied>(worker);
+    ASSERT_EQ(applied.pages.size(), 4u);
+    ASSERT_TRUE(applied.pages[0] && applied.pages[1] && applied.pages[2]);
+    EXPECT_EQ(applied.pages[0]->width, 792) << "source page 2 is the rotated one";
+    EXPECT_DOUBLE_EQ(applied.pages[1]->height, 306);
+    EXPECT_FALSE(applied.pages[3]) << "an image has only page 1";
+
+    ASSERT_TRUE(worker.client().submit(request::RenderPage{document, 1, 600}));
+    auto picture = wait_for<result::PagePicture>(worker);
+    ASSERT_TRUE(picture.picture);
+    EXPECT_EQ(picture.picture->height, 300u);
+    // The grey image covers the whole page: a pixel in the middle is grey.
+    std::size_t middle = (150u * 600u + 300u) * 4u;
+    EXPECT_NEAR(picture.picture->rgba[middle], 0x80, 8);
+
+    std::vector<document::PagePlanEntry> impossible{{"source-9", 9, std::nullopt}};
+    ASSERT_TRUE(worker.client().submit(request::ApplyPagePlan{document, impossible}));
+    EXPECT_EQ(wait_for<result::PlanFailed>(worker).message, kPlanNeedsMissingSource);
+}
+
+TEST_F(Worker, ImportFailuresCarryTheirMessages) {
+    MemoryBlobs store;
+    BlockingClient worker(store.access());
+    RasterDocId document = open(worker, two_page_pdf());
+    std::string pdf = testing::build_pdf({});
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"empty.pdf", "", "the import file is empty"},
+        {"notes.png", "just text", "decoding the image: not a PNG or JPEG image"},
+        {"truncated.pdf", pdf.substr(0, 40) + std::string(4, '\x89'), "the file is not a readable PDF"},
+    };
+    for (const auto& c : cases) {
+        auto path = testing::write_temp_file(c.name, c.bytes);
+        ASSERT_TRUE(worker.client().submit(request::Import{{document, path, 1, 0, std::nullopt}}));
+        EXPECT_EQ(wait_for<result::ImportFailed>(worker).message, c.message) << c.name;
+    }
+    EXPECT_TRUE(store.blobs.empty()) << "failed imports store nothing";
+}
+
+}  // namespace
+}  // namespace pdf_viewer::engine
