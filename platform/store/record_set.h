@@ -50,3 +50,10 @@ public:
 };
 
 }  // namespace persist
+
+namespace record {
+
+// The record whose document the set's shared document is now.
+inline std::optional<RecordId> identity(const persist::RecordSet& records) { return records.identity(); }
+
+}  // namespace record

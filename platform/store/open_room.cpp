@@ -1,0 +1,116 @@
+#include "platform/store/open_room.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <spdlog/spdlog.h>
+
+#include "platform/store/memory_backend.h"
+#include "platform/store/room_record_set.h"
+#include "platform/store/sqlite_backend.h"
+#include "platform/store/write_queue.h"
+
+namespace persist {
+
+namespace {
+
+constexpr std::string_view kSqliteScheme = "sqlite:";
+constexpr std::string_view kPostgresSchemes[] = {"postgresql://", "postgres://"};
+constexpr const char* kDegradedFormat = "Review room unavailable: {}; changes are kept in memory only";
+
+std::optional<std::string> env(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value || !*value) return std::nullopt;
+    return std::string(value);
+}
+
+// Creates each missing folder on the way to `dir` with mode 0700; folders
+// that exist keep their mode.
+base::Status create_private_dirs(const std::filesystem::path& dir) {
+    std::filesystem::path current;
+    for (const auto& part : dir) {
+        current /= part;
+        if (::mkdir(current.c_str(), 0700) == 0 || errno == EEXIST) continue;
+        const int error = errno;
+        return base::fail(error == EACCES || error == EROFS ? base::ErrorKind::Refused : base::ErrorKind::Io,
+                          "cannot create {}: {}", current.string(), std::strerror(error));
+    }
+    return {};
+}
+
+OpenedRoom degraded_room(const std::string& reason) {
+    const std::string message = fmt::format(kDegradedFormat, reason);
+    spdlog::error("{}", message);
+    auto backend = std::make_shared<MemoryBackend>();
+    auto queue = std::make_shared<WriteQueue>(backend);
+    OpenedRoom room;
+    room.autosave = std::make_unique<Autosave>(queue);
+    room.records = std::make_unique<RoomRecordSet>(backend, queue, message);
+    room.blobs = std::make_shared<vdoc::blobstore::BlobStore>(backend);
+    room.location = backend->description();
+    return room;
+}
+
+}  // namespace
+
+std::string room_file_name(std::string_view workspace) {
+    if (workspace.empty()) workspace = kNilWorkspace;
+    std::string name;
+    for (std::size_t i = 0; i < workspace.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(workspace[i]);
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '_' || (c == '.' && i > 0);
+        if (plain) {
+            name.push_back(static_cast<char>(c));
+        } else {
+            name += fmt::format("%{:02X}", c);
+        }
+    }
+    return name + ".sqlite";
+}
+
+base::Result<std::filesystem::path> resolve_room_path(std::string_view workspace) {
+    if (auto url = env(kRoomUrlVariable.data())) {
+        for (auto scheme : kPostgresSchemes) {
+            if (url->starts_with(scheme))
+                return base::fail(base::ErrorKind::Unsupported, "PostgreSQL rooms are not available in this build");
+        }
+        if (!url->starts_with(kSqliteScheme) || url->size() == kSqliteScheme.size())
+            return base::fail(base::ErrorKind::Unsupported, "{} must be sqlite:PATH, not \"{}\"", kRoomUrlVariable, *url);
+        return std::filesystem::path(url->substr(kSqliteScheme.size()));
+    }
+    std::filesystem::path data_home;
+    auto xdg = env("XDG_DATA_HOME");
+    if (xdg && std::filesystem::path(*xdg).is_absolute()) {
+        data_home = *xdg;
+    } else if (auto home = env("HOME")) {
+        data_home = std::filesystem::path(*home) / ".local" / "share";
+    } else {
+        return base::fail(base::ErrorKind::NotFound, "neither XDG_DATA_HOME nor HOME is set");
+    }
+    return data_home / "pdf-viewer" / "rooms" / room_file_name(workspace);
+}
+
+OpenedRoom open_room(std::string_view app_id, std::string_view workspace) {
+    auto path = resolve_room_path(workspace);
+    if (!path) return degraded_room(path.error().message);
+    if (path->has_parent_path()) {
+        if (auto dirs = create_private_dirs(path->parent_path()); !dirs) return degraded_room(dirs.error().message);
+    }
+    auto backend = SqliteBackend::open(*path, CreateFile::Yes);
+    if (!backend) return degraded_room(base::prefixed(backend.error(), path->string()).message);
+
+    spdlog::info("{}: review room {}", app_id, (*backend)->description());
+    auto queue = std::make_shared<WriteQueue>(*backend);
+    OpenedRoom room;
+    room.autosave = std::make_unique<Autosave>(queue);
+    room.records = std::make_unique<RoomRecordSet>(*backend, queue, std::nullopt);
+    room.blobs = std::make_shared<vdoc::blobstore::BlobStore>(*backend);
+    room.location = (*backend)->description();
+    return room;
+}
+
+}  // namespace persist

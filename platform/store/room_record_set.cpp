@@ -1,0 +1,97 @@
+#include "platform/store/room_record_set.h"
+
+#include <spdlog/spdlog.h>
+
+#include "platform/store/memory_backend.h"
+#include "platform/store/record_loader.h"
+#include "platform/store/write_queue.h"
+
+namespace persist {
+
+std::unique_ptr<RecordSet> RecordSet::in_memory() {
+    auto backend = std::make_shared<MemoryBackend>();
+    auto queue = std::make_shared<WriteQueue>(backend);
+    return std::make_unique<RoomRecordSet>(std::move(backend), std::move(queue), std::nullopt);
+}
+
+RoomRecordSet::RoomRecordSet(std::shared_ptr<RoomBackend> backend, std::shared_ptr<WriteQueue> queue,
+                             std::optional<std::string> open_error)
+    : m_backend(std::move(backend)), m_queue(std::move(queue)), m_open_error(std::move(open_error)) {}
+
+base::Status RoomRecordSet::switch_to(const record::RecordDescriptor& descriptor) {
+    auto fail_with = [&](base::Error error) -> base::Status {
+        error = base::prefixed(std::move(error), fmt::format("opening review record {}", descriptor.id.value));
+        spdlog::error("{}", error.message);
+        m_read_error = error.message;
+        return std::unexpected(std::move(error));
+    };
+    if (auto created = m_backend->ensure_record(descriptor); !created) return fail_with(created.error());
+    auto version = m_backend->data_version();
+    auto tail = m_backend->read_log(descriptor.id, 0);
+    if (!tail) return fail_with(tail.error());
+    const RowId last_row = tail->last_row;
+    // A fresh actor per process and record: our own rows are told apart by it.
+    auto loaded = load_record_document(std::move(*tail), crdt::Document().actor_id());
+    if (!loaded) return fail_with(loaded.error());
+
+    push();  // the old record's last changes go to its own log
+    m_document = std::move(*loaded);
+    m_identity = descriptor.id;
+    m_last_row = last_row;
+    m_seen_version = version ? std::optional(*version) : std::nullopt;
+    m_pushed = m_document.history().size();
+    m_read_error.reset();
+    return {};
+}
+
+base::Status RoomRecordSet::pull() {
+    if (!m_identity) return {};
+    auto version = m_backend->data_version();
+    if (version && m_seen_version == *version) return {};
+    auto tail = m_backend->read_log(*m_identity, m_last_row);
+    if (!tail) {
+        m_read_error = tail.error().message;
+        return std::unexpected(std::move(tail.error()));
+    }
+    const RowId last_row = tail->last_row;
+    const bool had_rows = tail->snapshot || !tail->rows.empty();
+    // Rows are consumed even when some fail to decode, so a damaged row is
+    // reported once instead of on every frame.
+    m_last_row = last_row;
+    m_seen_version = version ? std::optional(*version) : std::nullopt;
+    if (!had_rows) return {};
+    auto merged = merge_log_tail(m_document, std::move(*tail));
+    if (!merged) {
+        spdlog::error("merging review changes of {}: {}", m_identity->value, merged.error().message);
+        m_read_error = merged.error().message;
+        return merged;
+    }
+    m_read_error.reset();
+    return {};
+}
+
+void RoomRecordSet::push() {
+    m_document.commit();
+    auto history = m_document.history();
+    if (m_pushed >= history.size()) return;
+    const crdt::Bytes& actor = m_document.actor_id();
+    RecordChanges batch;
+    for (std::size_t i = m_pushed; i < history.size(); ++i) {
+        // Changes merged from the room are already there.
+        if (history[i].actor == actor) batch.changes.push_back(history[i]);
+    }
+    m_pushed = history.size();
+    if (!m_identity || batch.changes.empty()) return;
+    batch.record = *m_identity;
+    m_queue->enqueue(std::move(batch));
+}
+
+std::optional<std::string> RoomRecordSet::degraded_reason() const {
+    if (m_open_error) return m_open_error;
+    if (auto write_error = m_queue->error())
+        return fmt::format("Review changes could not be saved: {}", *write_error);
+    if (m_read_error) return fmt::format("Review room could not be read: {}", *m_read_error);
+    return std::nullopt;
+}
+
+}  // namespace persist

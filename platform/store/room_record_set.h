@@ -1,0 +1,43 @@
+#pragma once
+// The record set over a room backend: holds the current record's document,
+// pulls other writers' rows into it and queues its own changes for the
+// autosave writer.
+// Thread: UI thread only (the backend and queue are shared with the writer).
+
+#include <cstddef>
+#include <memory>
+
+#include "platform/store/record_set.h"
+#include "platform/store/room_backend.h"
+
+namespace persist {
+
+class WriteQueue;
+
+class RoomRecordSet final : public RecordSet {
+public:
+    // `open_error`: why the room the user asked for could not be used; the
+    // set then runs on an in-memory backend and reports it as degraded.
+    RoomRecordSet(std::shared_ptr<RoomBackend> backend, std::shared_ptr<WriteQueue> queue,
+                  std::optional<std::string> open_error);
+
+    crdt::Document& document() override { return m_document; }
+    std::optional<record::RecordId> identity() const override { return m_identity; }
+    base::Status switch_to(const record::RecordDescriptor& descriptor) override;
+    base::Status pull() override;
+    void push() override;
+    std::optional<std::string> degraded_reason() const override;
+
+private:
+    std::shared_ptr<RoomBackend> m_backend;
+    std::shared_ptr<WriteQueue> m_queue;
+    std::optional<std::string> m_open_error;
+    std::optional<std::string> m_read_error;  // the last failed pull or switch
+    crdt::Document m_document;
+    std::optional<record::RecordId> m_identity;
+    RowId m_last_row = 0;                         // the greatest row merged
+    std::optional<std::uint64_t> m_seen_version;  // the room's data version at that read
+    std::size_t m_pushed = 0;                     // history entries already looked at by push()
+};
+
+}  // namespace persist

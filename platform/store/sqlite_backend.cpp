@@ -1,0 +1,281 @@
+#include "platform/store/sqlite_backend.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace persist {
+
+namespace {
+
+constexpr int kSchemaVersion = 1;
+// Opening waits briefly for a lock, so a room held by another process is
+// reported quickly; later writes wait longer for other writers' batches.
+constexpr int kOpenBusyMs = 1500;
+constexpr int kBusyMs = 5000;
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS meta (
+  key TEXT PRIMARY KEY,
+  value TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS records (
+  identity TEXT PRIMARY KEY,
+  kind TEXT NOT NULL,
+  key TEXT NOT NULL,
+  created INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS relations (
+  from_record TEXT NOT NULL,
+  relation TEXT NOT NULL,
+  to_record TEXT NOT NULL,
+  PRIMARY KEY (from_record, relation, to_record));
+CREATE TABLE IF NOT EXISTS changes (
+  row_id INTEGER PRIMARY KEY AUTOINCREMENT,
+  record TEXT NOT NULL,
+  hash BLOB NOT NULL,
+  actor BLOB NOT NULL,
+  seq INTEGER NOT NULL,
+  bytes BLOB NOT NULL,
+  UNIQUE (record, hash));
+CREATE INDEX IF NOT EXISTS changes_by_record ON changes (record, row_id);
+CREATE TABLE IF NOT EXISTS snapshots (
+  record TEXT NOT NULL,
+  covers_row INTEGER NOT NULL,
+  bytes BLOB NOT NULL,
+  created INTEGER NOT NULL,
+  PRIMARY KEY (record, covers_row));
+CREATE TABLE IF NOT EXISTS blobs (
+  hash TEXT PRIMARY KEY,
+  bytes BLOB NOT NULL,
+  size INTEGER NOT NULL,
+  created INTEGER NOT NULL);
+)sql";
+
+std::int64_t now_unix_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Creates the file with owner-only permissions; SQLite gives its -wal and
+// -shm files the same mode.
+base::Status create_private_file(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) {
+        const int error = errno;
+        return base::fail(error == EACCES || error == EROFS ? base::ErrorKind::Refused : base::ErrorKind::Io,
+                          "cannot create {}: {}", path.string(), std::strerror(error));
+    }
+    if (fd >= 0) ::close(fd);
+    return {};
+}
+
+// Reads the schema version without writing: 0 for a new, empty database.
+base::Result<int> read_schema_version(SqliteConnection& db) {
+    auto tables = TRY(db.prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'meta'"));
+    TRY(tables.step());
+    if (tables.column_int(0) == 0) return 0;
+    auto version = TRY(db.prepare("SELECT value FROM meta WHERE key = 'schema'"));
+    if (!TRY(version.step())) return 0;
+    return std::atoi(version.column_text(0).c_str());
+}
+
+base::Status prepare_connection(SqliteConnection& db, int busy_ms) {
+    db.set_busy_timeout(busy_ms);
+    // FULL: a committed batch survives power loss, not only a crash.
+    return db.exec("PRAGMA synchronous = FULL");
+}
+
+base::Status check_and_create_schema(SqliteConnection& db) {
+    // Reading first tells a damaged or foreign file apart before anything
+    // is written to it.
+    const int version = TRY(read_schema_version(db));
+    if (version > kSchemaVersion)
+        return base::fail(base::ErrorKind::Unsupported, "the room was written by a newer version (schema {})", version);
+    if (db.read_only()) return base::fail(base::ErrorKind::Refused, "the room file is read-only");
+
+    auto mode = TRY(db.prepare("PRAGMA journal_mode = WAL"));
+    TRY(mode.step());
+    if (mode.column_text(0) != "wal")
+        return base::fail(base::ErrorKind::Refused, "the room cannot use write-ahead logging (is its folder read-only?)");
+    if (version == kSchemaVersion) return {};
+    return in_write_transaction(db, [&]() -> base::Status {
+        TRY_STATUS(db.exec(kSchema));
+        auto put = TRY(db.prepare("INSERT OR REPLACE INTO meta (key, value) VALUES ('schema', ?1)"));
+        return put.bind(1, std::to_string(kSchemaVersion)).run();
+    });
+}
+
+base::Result<SqliteConnection> open_connection(const std::string& path) {
+    auto db = TRY(SqliteConnection::open(path));
+    TRY_STATUS(prepare_connection(db, kBusyMs));
+    return db;
+}
+
+}  // namespace
+
+SqliteBackend::SqliteBackend(std::filesystem::path path, SqliteConnection reader, SqliteConnection writer,
+                             SqliteConnection blob_reader, SqliteConnection blob_writer)
+    : m_path(std::move(path)),
+      m_reader(std::move(reader)),
+      m_writer(std::move(writer)),
+      m_blob_reader(std::move(blob_reader)),
+      m_blob_writer(std::move(blob_writer)) {}
+
+base::Result<std::shared_ptr<SqliteBackend>> SqliteBackend::open(const std::filesystem::path& path,
+                                                                  CreateFile create) {
+    if (create == CreateFile::Yes) TRY_STATUS(create_private_file(path));
+    const std::string file = path.string();
+    auto first = TRY(SqliteConnection::open(file));
+    TRY_STATUS(prepare_connection(first, kOpenBusyMs));
+    TRY_STATUS(check_and_create_schema(first));
+    first.set_busy_timeout(kBusyMs);
+    auto writer = TRY(open_connection(file));
+    auto blob_reader = TRY(open_connection(file));
+    auto blob_writer = TRY(open_connection(file));
+    return std::shared_ptr<SqliteBackend>(new SqliteBackend(path, std::move(first), std::move(writer),
+                                                            std::move(blob_reader), std::move(blob_writer)));
+}
+
+std::string SqliteBackend::description() const { return "sqlite:" + m_path.string(); }
+
+base::Status SqliteBackend::ensure_record(const record::RecordDescriptor& descriptor) {
+    std::lock_guard lock(m_writer.mutex);
+    SqliteConnection& db = m_writer.db;
+    return in_write_transaction(db, [&]() -> base::Status {
+        auto insert = TRY(db.prepare(
+            "INSERT OR IGNORE INTO records (identity, kind, key, created) VALUES (?1, ?2, ?3, ?4)"));
+        TRY_STATUS(insert.bind(1, descriptor.id.value)
+                       .bind(2, descriptor.kind)
+                       .bind(3, descriptor.key)
+                       .bind(4, now_unix_ms())
+                       .run());
+        if (!descriptor.related || descriptor.relation.empty()) return {};
+        auto relate = TRY(db.prepare(
+            "INSERT OR IGNORE INTO relations (from_record, relation, to_record) VALUES (?1, ?2, ?3)"));
+        return relate.bind(1, descriptor.id.value).bind(2, descriptor.relation).bind(3, descriptor.related->value).run();
+    });
+}
+
+base::Result<std::vector<RecordInfo>> SqliteBackend::records() {
+    std::lock_guard lock(m_reader.mutex);
+    SqliteConnection& db = m_reader.db;
+    // Records that have rows but no records entry (written by a process
+    // that never named them) are listed too, with an empty kind and key.
+    auto query = TRY(db.prepare(R"sql(
+        WITH ids AS (SELECT identity FROM records UNION SELECT DISTINCT record FROM changes
+                     UNION SELECT DISTINCT record FROM snapshots)
+        SELECT ids.identity, coalesce(r.kind, ''), coalesce(r.key, ''), coalesce(r.created, 0),
+          (SELECT count(*) FROM changes c WHERE c.record = ids.identity),
+          coalesce((SELECT sum(length(c.bytes)) FROM changes c WHERE c.record = ids.identity), 0)
+            + coalesce((SELECT length(s.bytes) FROM snapshots s WHERE s.record = ids.identity
+                        ORDER BY s.covers_row DESC LIMIT 1), 0)
+        FROM ids LEFT JOIN records r ON r.identity = ids.identity
+        ORDER BY r.created, ids.identity)sql"));
+    std::vector<RecordInfo> result;
+    while (TRY(query.step())) {
+        result.push_back(RecordInfo{record::RecordId{query.column_text(0)}, query.column_text(1),
+                                    query.column_text(2), query.column_int(3), query.column_int(4),
+                                    query.column_int(5)});
+    }
+    return result;
+}
+
+base::Status SqliteBackend::append_changes(std::span<const RecordChanges> batches) {
+    std::lock_guard lock(m_writer.mutex);
+    SqliteConnection& db = m_writer.db;
+    return in_write_transaction(db, [&]() -> base::Status {
+        auto insert = TRY(db.prepare(
+            "INSERT OR IGNORE INTO changes (record, hash, actor, seq, bytes) VALUES (?1, ?2, ?3, ?4, ?5)"));
+        for (const auto& batch : batches) {
+            for (const auto& change : batch.changes) {
+                TRY_STATUS(insert.bind(1, batch.record.value)
+                               .bind(2, std::span<const std::uint8_t>(change.hash))
+                               .bind(3, std::span<const std::uint8_t>(change.actor))
+                               .bind(4, static_cast<std::int64_t>(change.seq))
+                               .bind(5, std::span<const std::uint8_t>(change.bytes))
+                               .run());
+                TRY_STATUS(insert.reset());
+            }
+        }
+        return {};
+    });
+}
+
+base::Result<LogTail> SqliteBackend::read_log(const record::RecordId& id, RowId after) {
+    std::lock_guard lock(m_reader.mutex);
+    SqliteConnection& db = m_reader.db;
+    return in_read_transaction(db, [&]() -> base::Result<LogTail> {
+        LogTail tail;
+        tail.last_row = after;
+        RowId from = after;
+        auto snapshot = TRY(db.prepare(
+            "SELECT covers_row, bytes FROM snapshots WHERE record = ?1 AND covers_row > ?2 "
+            "ORDER BY covers_row DESC LIMIT 1"));
+        snapshot.bind(1, id.value).bind(2, after);
+        if (TRY(snapshot.step())) {
+            tail.snapshot = Snapshot{snapshot.column_int(0), snapshot.column_bytes(1)};
+            from = tail.snapshot->covers_row;
+            tail.last_row = from;
+        }
+        auto rows = TRY(db.prepare("SELECT row_id, bytes FROM changes WHERE record = ?1 AND row_id > ?2 ORDER BY row_id"));
+        rows.bind(1, id.value).bind(2, from);
+        while (TRY(rows.step())) {
+            tail.rows.push_back(ChangeRow{rows.column_int(0), rows.column_bytes(1)});
+            tail.last_row = tail.rows.back().row_id;
+        }
+        return tail;
+    });
+}
+
+base::Result<std::uint64_t> SqliteBackend::data_version() {
+    std::lock_guard lock(m_reader.mutex);
+    auto query = TRY(m_reader.db.prepare("PRAGMA data_version"));
+    TRY(query.step());
+    return static_cast<std::uint64_t>(query.column_int(0));
+}
+
+base::Status SqliteBackend::replace_log_prefix(const record::RecordId& id, const Snapshot& snapshot) {
+    std::lock_guard lock(m_writer.mutex);
+    SqliteConnection& db = m_writer.db;
+    return in_write_transaction(db, [&]() -> base::Status {
+        auto newer = TRY(db.prepare("SELECT count(*) FROM snapshots WHERE record = ?1 AND covers_row >= ?2"));
+        newer.bind(1, id.value).bind(2, snapshot.covers_row);
+        TRY(newer.step());
+        if (newer.column_int(0) > 0) return {};
+        auto insert = TRY(db.prepare("INSERT INTO snapshots (record, covers_row, bytes, created) VALUES (?1, ?2, ?3, ?4)"));
+        TRY_STATUS(insert.bind(1, id.value).bind(2, snapshot.covers_row).bind(3, std::span(snapshot.bytes)).bind(4, now_unix_ms()).run());
+        auto drop_rows = TRY(db.prepare("DELETE FROM changes WHERE record = ?1 AND row_id <= ?2"));
+        TRY_STATUS(drop_rows.bind(1, id.value).bind(2, snapshot.covers_row).run());
+        auto drop_old = TRY(db.prepare("DELETE FROM snapshots WHERE record = ?1 AND covers_row < ?2"));
+        return drop_old.bind(1, id.value).bind(2, snapshot.covers_row).run();
+    });
+}
+
+base::Status SqliteBackend::put_blob(std::string_view hash, std::span<const std::uint8_t> bytes) {
+    std::lock_guard lock(m_blob_writer.mutex);
+    SqliteConnection& db = m_blob_writer.db;
+    return in_write_transaction(db, [&]() -> base::Status {
+        auto insert = TRY(db.prepare("INSERT OR IGNORE INTO blobs (hash, bytes, size, created) VALUES (?1, ?2, ?3, ?4)"));
+        return insert.bind(1, hash).bind(2, bytes).bind(3, static_cast<std::int64_t>(bytes.size())).bind(4, now_unix_ms()).run();
+    });
+}
+
+base::Result<std::optional<crdt::Bytes>> SqliteBackend::get_blob(std::string_view hash) {
+    std::lock_guard lock(m_blob_reader.mutex);
+    auto query = TRY(m_blob_reader.db.prepare("SELECT bytes FROM blobs WHERE hash = ?1"));
+    query.bind(1, hash);
+    if (!TRY(query.step())) return std::optional<crdt::Bytes>{};
+    return std::optional<crdt::Bytes>{query.column_bytes(0)};
+}
+
+base::Result<bool> SqliteBackend::has_blob(std::string_view hash) {
+    std::lock_guard lock(m_blob_reader.mutex);
+    auto query = TRY(m_blob_reader.db.prepare("SELECT 1 FROM blobs WHERE hash = ?1"));
+    query.bind(1, hash);
+    return TRY(query.step());
+}
+
+}  // namespace persist

@@ -1,0 +1,56 @@
+#pragma once
+// The review room as one SQLite file in write-ahead-log mode, shared by any
+// number of processes on this machine. Separate connections serve the log
+// reader (UI thread), the autosave writer and the blob readers and writers,
+// so a large blob or a writer waiting for another process's lock never holds
+// up the UI thread's cheap reads.
+// Thread: any (each connection has its own mutex).
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+#include "platform/store/room_backend.h"
+#include "platform/store/sqlite_connection.h"
+
+namespace persist {
+
+enum class CreateFile { No, Yes };
+
+class SqliteBackend final : public RoomBackend {
+public:
+    // Opens the room file (creating it with mode 0600 when asked and
+    // missing), checks that it is a readable, writable SQLite database and
+    // creates the tables a new room lacks. Fails with Corrupt for a file
+    // that is not a room, Refused for a read-only file or directory, Busy
+    // when another process holds it locked. A failed open writes nothing.
+    static base::Result<std::shared_ptr<SqliteBackend>> open(const std::filesystem::path& path, CreateFile create);
+
+    std::string description() const override;
+    base::Status ensure_record(const record::RecordDescriptor& descriptor) override;
+    base::Result<std::vector<RecordInfo>> records() override;
+    base::Status append_changes(std::span<const RecordChanges> batches) override;
+    base::Result<LogTail> read_log(const record::RecordId& id, RowId after) override;
+    base::Result<std::uint64_t> data_version() override;
+    base::Status replace_log_prefix(const record::RecordId& id, const Snapshot& snapshot) override;
+    base::Status put_blob(std::string_view hash, std::span<const std::uint8_t> bytes) override;
+    base::Result<std::optional<crdt::Bytes>> get_blob(std::string_view hash) override;
+    base::Result<bool> has_blob(std::string_view hash) override;
+
+private:
+    struct Guarded {
+        explicit Guarded(SqliteConnection connection) : db(std::move(connection)) {}
+        std::mutex mutex;
+        SqliteConnection db;
+    };
+    SqliteBackend(std::filesystem::path path, SqliteConnection reader, SqliteConnection writer,
+                  SqliteConnection blob_reader, SqliteConnection blob_writer);
+
+    std::filesystem::path m_path;
+    Guarded m_reader;       // the current record's log: pull, switch, records
+    Guarded m_writer;       // records, change rows, compaction
+    Guarded m_blob_reader;  // get and state
+    Guarded m_blob_writer;  // put
+};
+
+}  // namespace persist
