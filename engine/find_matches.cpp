@@ -101,10 +101,11 @@ FoldedText fold_case(std::string_view text, bool keep_map) {
     return folded;
 }
 
-// Maps match ends in the folded text back to the page text. A match end that
-// falls inside a character whose folding is longer than one unit ("ß" → "ss")
-// is an inexact end: it is moved outwards to that character's edge, or
-// rejected when the caller needs exact ends (whole-word search).
+// Maps match ends in the folded text back to the page text. A match may
+// begin inside a character whose folding is longer than itself ("ß" → "ss"):
+// its start then moves back to that character, unless the caller needs exact
+// starts (whole-word search). A match that ends inside such a character has
+// no end in the page text and is dropped.
 class OffsetMap {
 public:
     explicit OffsetMap(const std::vector<FoldSpan>& spans) : m_spans(spans) {}
@@ -123,7 +124,7 @@ public:
         return span.source_start;
     }
 
-    std::optional<std::size_t> source_end(std::size_t folded, bool exact) const {
+    std::optional<std::size_t> source_end(std::size_t folded) const {
         if (m_spans.empty()) return folded;
         // The first span ending at or after `folded`.
         auto it = std::lower_bound(m_spans.begin(), m_spans.end(), folded,
@@ -133,7 +134,7 @@ public:
         if (it == m_spans.end() || folded <= it->folded_start) return std::nullopt;
         std::size_t inside = folded - it->folded_start;
         if (!it->changed) return it->source_start + inside;
-        if (inside != it->folded_length && exact) return std::nullopt;
+        if (inside != it->folded_length) return std::nullopt;
         return it->source_start + it->source_length;
     }
 
@@ -208,7 +209,7 @@ std::vector<TextMatch> find_matches(std::string_view page_text, std::string_view
     std::size_t accepted_end = 0;
     while (auto found = scanner.next()) {
         auto start = map.source_start(*found, whole_word);
-        auto end = map.source_end(*found + needle.size(), whole_word);
+        auto end = map.source_end(*found + needle.size());
         if (!start || !end) continue;
         if (!matches.empty() && *start < accepted_end) continue;
         if (whole_word && !(is_boundary(*start) && is_boundary(*end))) continue;

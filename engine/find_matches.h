@@ -35,8 +35,11 @@ struct TextMatch {
 };
 
 // Finds `query`, trimmed of surrounding white space, in `page_text` (UTF-8).
-// An empty query or a zero limit finds nothing. Ill-formed UTF-8 in either
-// argument never fails: such bytes only match themselves.
+// An empty query or a zero limit finds nothing. Ignoring case, a match that
+// begins inside a character folding to several ("ss" of "ß") starts at that
+// character (whole words: is dropped), and one ending inside it is dropped.
+// Ill-formed UTF-8 in either argument never fails: such bytes only match
+// themselves.
 std::vector<TextMatch> find_matches(std::string_view page_text, std::string_view query,
                                     const FindOptions& options = {});
 
