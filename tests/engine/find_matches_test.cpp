@@ -89,6 +89,38 @@ TEST(FindMatches, LongRepetitiveQueryOnLongTextFindsNothing) {
     EXPECT_TRUE(find_matches(text, query, {WholeWord::Yes, CaseSensitive::No}).empty());
 }
 
+TEST(FindMatches, MixedScriptsAndBrokenBytesGiveOrderedRangesInsideTheText) {
+    // Pieces that fold to other lengths, combining marks and ill-formed bytes,
+    // strung together at random: every match must stay inside the text, start
+    // and end on character edges, come in order and not overlap.
+    const std::vector<std::string> pieces = {"a", "A", "s", "S", "ß", "ẞ", "ﬁ", "f", "i", "İ", "é",
+                                             "É", "é", " ", ".", "ÿ", "Ã", "K", "K"};
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::size_t bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<std::size_t>(seed >> 8) % bound;
+    };
+    auto is_continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+    for (int round = 0; round < 300; ++round) {
+        std::string text, query;
+        for (std::size_t i = 0, n = 1 + next(40); i < n; ++i) text += pieces[next(pieces.size())];
+        for (std::size_t i = 0, n = 1 + next(3); i < n; ++i) query += pieces[next(pieces.size())];
+        const FindOptions options{next(2) ? WholeWord::Yes : WholeWord::No,
+                                  next(2) ? CaseSensitive::Yes : CaseSensitive::No};
+        std::size_t previous_end = 0;
+        for (const TextMatch& match : find_matches(text, query, options)) {
+            ASSERT_LT(match.start, match.end) << "round " << round;
+            ASSERT_LE(match.end, text.size()) << "round " << round;
+            ASSERT_GE(match.start, previous_end) << "round " << round;
+            ASSERT_FALSE(is_continuation(text[match.start])) << "round " << round;
+            if (match.end < text.size()) {
+                ASSERT_FALSE(is_continuation(text[match.end])) << "round " << round;
+            }
+            previous_end = match.end;
+        }
+    }
+}
+
 TEST(FindInPages, NumbersPagesAndCapsEachPageSeparately) {
     std::string busy;
     for (int i = 0; i < 600; ++i) busy += "x ";
