@@ -1,0 +1,129 @@
+#pragma once
+// PdfApp: the single application object and root widget. It owns all UI
+// state; the toolkit calls it once per frame (update, setup, layout, draw)
+// and for every input event.
+// Thread: UI thread only.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/launch_config.h"
+#include "platform/store/record_id.h"
+#include "platform/ui/clock.h"
+#include "platform/ui/geometry.h"
+#include "platform/ui/widget.h"
+#include "ui/empty_state.h"
+
+namespace pdf_viewer::app {
+
+inline constexpr std::string_view kTypeName = "pdf_viewer::app::PdfApp";
+inline constexpr std::string_view kAppName = "PdfApp";
+inline constexpr std::string_view kAppShortName = "pdf_app";
+inline constexpr std::string_view kOpeningStatus = "Opening PDF…";
+inline constexpr double kToolbarHeight = 56;
+
+class PdfApp final : public kesa_ui::Widget {
+public:
+    // Reads the author (MORVA_APP_ID) from `env`.
+    explicit PdfApp(const EnvLookup& env = process_env());
+
+    // kesa_ui::Widget
+    std::string_view type_name() const override { return kTypeName; }
+    void update(kesa_ui::State& state) override;
+    void setup(const kesa_ui::Theme& theme) override;
+    void layout(const kesa_ui::Rect& bounds, double scale) override;
+    void draw(kesa_ui::DrawContext& ctx) override;
+    bool handle_event(const kesa_ui::Event& event, kesa_ui::State& state) override;
+    std::string_view app_name() const override { return kAppName; }
+    std::string_view short_name() const override { return kAppShortName; }
+    kesa_ui::Rect content_rect() const override { return m_window_rect; }
+    bool document_changed() const override { return m_document_changed; }
+    void clear_document_changed() override { m_document_changed = false; }
+    std::optional<record::RecordDescriptor> annotation_record() const override {
+        return m_annotation_record;
+    }
+    void focus_changed(bool focused) override;
+    bool needs_frame() const override;
+    bool needs_redraw() const override;
+    bool busy() const override;
+    void frame_drawn() override { m_redraw = false; }
+
+    // Starts opening `path`: the open ticket is taken and the status reads
+    // "Opening PDF…". The request itself goes to the PDF worker once that
+    // link exists; until then the application stays in the opening state.
+    void start_open(const std::string& path);
+    // Replaces the status message; it shows as a toast that fades by itself.
+    void set_status_message(std::string text);
+    void clear_status_message();
+    // Records why opening failed; shown on the empty screen while no document is loaded.
+    void set_load_error(std::string message);
+
+    // Read access for the shell and tests.
+    const std::string& author() const { return m_author; }
+    bool document_loaded() const { return m_document_loaded; }
+    bool is_opening() const { return m_open_ticket.has_value(); }
+    const std::optional<std::string>& status_message() const { return m_status_message; }
+    const std::optional<std::string>& load_error() const { return m_load_error; }
+    bool open_picker_requested() const { return m_open_picker_requested; }
+    ui::EmptySituation empty_situation() const;
+    const kesa_ui::Rect& toolbar_rect() const { return m_toolbar_rect; }
+    const kesa_ui::Rect& document_rect() const { return m_document_rect; }
+    // The open button's rectangle as drawn in the last frame.
+    const std::optional<kesa_ui::Rect>& open_button_rect() const { return m_hits.open_button; }
+
+private:
+    struct OpenTicket {
+        std::uint64_t request_id = 0;
+        std::string path;
+    };
+
+    // Update-step stages, in the order update() runs them.
+    bool sync_annotation_record(kesa_ui::State& state);
+    void expire_status_message(kesa_ui::Instant now);
+
+    void request_open_picker();
+    void request_redraw() { m_redraw = true; }
+
+    // Open document
+    bool m_document_loaded = false;
+    std::optional<OpenTicket> m_open_ticket;
+    std::uint64_t m_last_request_id = 0;
+    std::optional<record::RecordDescriptor> m_annotation_record;
+    bool m_pending_sync = false;
+
+    // Pending work
+    bool m_open_picker_requested = false;
+
+    // Messages
+    std::optional<std::string> m_status_message;
+    std::optional<kesa_ui::Instant> m_status_shown_at;  // stamped by the first update after setting
+    std::optional<std::string> m_load_error;
+
+    // Frame flags
+    bool m_redraw = true;
+    bool m_last_frame_animating = false;
+    bool m_document_changed = false;
+    bool m_focused = true;
+
+    // Viewport
+    kesa_ui::Rect m_window_rect;
+    kesa_ui::Rect m_toolbar_rect;
+    kesa_ui::Rect m_document_rect;
+    double m_ui_scale = 1.0;
+    double m_edge_inset = 12;
+    double m_text_large = 20;
+    double m_text_body = 14;
+    double m_text_small = 12;
+
+    // Interaction, keyed by what was drawn in the last frame.
+    std::optional<kesa_ui::Point> m_pointer;
+    bool m_pointer_down = false;
+    bool m_open_button_armed = false;  // the press started on the open button
+    ui::EmptyStateHits m_hits;
+
+    std::string m_author;
+};
+
+}  // namespace pdf_viewer::app

@@ -1,0 +1,71 @@
+#pragma once
+// Draws the root widget headlessly into a Cairo image surface (ARGB32, scale
+// 1) with the same frame code as the window, and writes PNG files. It never
+// initialises GTK and needs no display.
+// Thread: the thread that creates it (it plays the UI thread).
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "platform/base/result.h"
+#include "platform/ui/state.h"
+#include "platform/ui/text_renderer.h"
+#include "platform/ui/theme.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace persist {
+class RecordSet;
+}
+
+namespace kesa_ui {
+
+class Widget;
+
+class FrameHarness {
+public:
+    // The harness owns the state and the root widget for its lifetime.
+    static FrameHarness new_with_theme(State state, std::unique_ptr<Widget> root,
+                                       std::uint32_t width, std::uint32_t height, Theme theme);
+    ~FrameHarness();
+    FrameHarness(FrameHarness&&) noexcept;
+    FrameHarness& operator=(FrameHarness&&) = delete;
+
+    // Attaches the record set whose document is the shared document.
+    FrameHarness& with_records(std::unique_ptr<persist::RecordSet> records);
+
+    // Draws one frame into the surface.
+    void render_frame();
+    // Draws frames until the widget is neither busy nor asking for another
+    // frame, for at most `limit` of wall time. Fails with "Timed out waiting
+    // for visuals after {n} s" when the widget never settles.
+    base::Status wait_for_visuals(std::chrono::milliseconds limit);
+    // Draws a final frame and writes the surface as PNG to `path`.
+    base::Status render_png(const std::filesystem::path& path);
+
+    Widget& root() { return *m_root; }
+    State& state() { return m_state; }
+    TextRenderer& text() { return m_text; }
+    std::uint32_t width() const { return m_width; }
+    std::uint32_t height() const { return m_height; }
+    // Borrowed: the surface of the last frame, valid while the harness lives.
+    cairo_surface_t* surface() const { return m_surface; }
+    // The straight-alpha RGBA value of a pixel of the last frame.
+    std::uint32_t pixel_rgba(std::uint32_t x, std::uint32_t y) const;
+
+private:
+    FrameHarness(State state, std::unique_ptr<Widget> root, std::uint32_t width,
+                 std::uint32_t height, Theme theme);
+
+    State m_state;
+    std::unique_ptr<Widget> m_root;
+    std::uint32_t m_width;
+    std::uint32_t m_height;
+    Theme m_theme;
+    TextRenderer m_text;
+    cairo_surface_t* m_surface = nullptr;  // owned
+};
+
+}  // namespace kesa_ui

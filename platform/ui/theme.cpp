@@ -1,0 +1,83 @@
+#include "platform/ui/theme.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kesa_ui {
+namespace {
+
+double mix(double from, double to, double t) { return from + (to - from) * t; }
+
+// WCAG relative luminance of an sRGB colour.
+double luminance(Color c) {
+    auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+}
+
+}  // namespace
+
+Color Colors::lift(Color color, double amount) {
+    const double t = std::clamp(amount, 0.0, 1.0);
+    return {mix(color.r, 1.0, t), mix(color.g, 1.0, t), mix(color.b, 1.0, t), color.a};
+}
+
+Color Colors::on_accent(Color ground) {
+    // Contrast against white (1.05) versus against black (0.05); pick the larger.
+    const double l = luminance(ground);
+    return (1.05 / (l + 0.05)) >= ((l + 0.05) / 0.05) ? Color::hex(0xffffff) : Color::hex(0x111827);
+}
+
+Theme Theme::light() {
+    Theme t;
+    t.kind = ThemeKind::Light;
+    t.colors = Colors{
+        .window = Color::hex(0xeef0f4),
+        .chrome = Color::hex(0xfbfbfc),
+        .surface = Color::hex(0xffffff),
+        .surface_hover = Color::hex(0xf3f4f7),
+        .surface_pressed = Color::hex(0xe7e9ee),
+        .border = Color::hex(0xdcdfe6),
+        .text_primary = Color::hex(0x1c1f26),
+        .text_secondary = Color::hex(0x5b6270),
+        .text_muted = Color::hex(0x9aa1ad),
+        .accent = Color::hex(0x3b6cf6),
+        .accent_soft = Color::hex(0xdfe7fd),
+        .on_accent_text = Color::hex(0xffffff),
+        .error = Color::hex(0xc9372c),
+        .shadow = Color::hex(0x101828, 0.10),
+        .toast_ground = Color::hex(0x1f2430, 0.94),
+        .toast_text = Color::hex(0xf5f6f8),
+    };
+    return t;
+}
+
+Theme Theme::dark() {
+    Theme t;
+    t.kind = ThemeKind::Dark;
+    t.colors = Colors{
+        .window = Color::hex(0x16181d),
+        .chrome = Color::hex(0x1e2127),
+        .surface = Color::hex(0x262a31),
+        .surface_hover = Color::hex(0x2e333b),
+        .surface_pressed = Color::hex(0x363c46),
+        .border = Color::hex(0x353a43),
+        .text_primary = Color::hex(0xe9ebef),
+        .text_secondary = Color::hex(0xa9afba),
+        .text_muted = Color::hex(0x6f7682),
+        .accent = Color::hex(0x6b93ff),
+        .accent_soft = Color::hex(0x2a3557),
+        .on_accent_text = Color::hex(0x0d1020),
+        .error = Color::hex(0xff7a6e),
+        .shadow = Color::hex(0x000000, 0.35),
+        .toast_ground = Color::hex(0xeef0f4, 0.96),
+        .toast_text = Color::hex(0x1c1f26),
+    };
+    return t;
+}
+
+Color Theme::on_surface(Color ground) const {
+    if (ground == colors.accent) return colors.on_accent_text;
+    return luminance(ground) < 0.25 ? Color::hex(0xf1f2f5) : Color::hex(0x1c1f26);
+}
+
+}  // namespace kesa_ui

@@ -1,0 +1,86 @@
+#pragma once
+// The root widget interface the hosts (GTK window, frame harness) drive.
+//
+// Frame contract, per frame on the UI thread:
+//   records.pull(); switch to annotation_record() if it changed;
+//   update(state); setup(theme); layout(bounds, scale); draw(ctx);
+//   frame_drawn(); records.push().
+// Between frames the host delivers input through handle_event and asks
+// needs_redraw / needs_frame whether to schedule another frame; an idle
+// widget answers false to both and gets no frames.
+// Thread: UI thread only.
+
+#include <optional>
+#include <string_view>
+
+#include "platform/store/record_id.h"
+#include "platform/ui/clock.h"
+#include "platform/ui/event.h"
+#include "platform/ui/geometry.h"
+
+namespace kesa_ui {
+
+class Scene;
+class State;
+class TextRenderer;
+struct Theme;
+
+// What draw receives: the target, the text renderer and theme of this host,
+// and the frame's time from the state's clock.
+struct DrawContext {
+    Scene& scene;
+    TextRenderer& text;
+    const Theme& theme;
+    Instant now;
+};
+
+class Widget {
+public:
+    virtual ~Widget() = default;
+
+    // The full type name, for logs and tools: "app::RootThing".
+    virtual std::string_view type_name() const = 0;
+    // Per-frame work before layout: drain results, poll requests, sync state.
+    virtual void update(State& state) { (void)state; }
+    // Reads the theme's scale, spacing and text sizes before layout.
+    virtual void setup(const Theme& theme) { (void)theme; }
+    // Places the widget in `bounds` (logical pixels); `scale` is the device scale factor.
+    virtual void layout(const Rect& bounds, double scale) { (void)bounds; (void)scale; }
+    virtual void draw(DrawContext& ctx) = 0;
+    // Returns true when the event was consumed.
+    virtual bool handle_event(const Event& event, State& state) {
+        (void)event;
+        (void)state;
+        return false;
+    }
+
+    virtual std::string_view app_name() const { return type_name(); }
+    virtual std::string_view short_name() const { return type_name(); }
+    // The rectangle layout placed the widget in.
+    virtual Rect content_rect() const { return {}; }
+    // Where the input method should show its candidates, when a text input has focus.
+    virtual std::optional<Rect> ime_cursor_rect() const { return std::nullopt; }
+    virtual bool text_input_focused() const { return false; }
+
+    // Whether the shared document changed since the flag was last cleared.
+    virtual bool document_changed() const { return false; }
+    virtual void clear_document_changed() {}
+    // The record the shared document should hold; the host switches to it at
+    // the start of a frame when it differs from the current one.
+    virtual std::optional<record::RecordDescriptor> annotation_record() const {
+        return std::nullopt;
+    }
+    virtual void focus_changed(bool focused) { (void)focused; }
+
+    // Another frame is wanted right away (an animation is running).
+    virtual bool needs_frame() const { return false; }
+    // The picture changed and one more frame should be drawn.
+    virtual bool needs_redraw() const { return false; }
+    // Work is in flight whose result will change the picture (the harness
+    // waits for this to end before taking a screenshot).
+    virtual bool busy() const { return false; }
+    // Called after a frame was drawn; clears the redraw request.
+    virtual void frame_drawn() {}
+};
+
+}  // namespace kesa_ui

@@ -1,0 +1,49 @@
+#pragma once
+// The screen shown in the document area while no document is shown: the
+// call to open a PDF, the opening progress, or why opening failed.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/ui/geometry.h"
+
+namespace kesa_ui {
+struct DrawContext;
+}
+
+namespace pdf_viewer::ui {
+
+inline constexpr std::string_view kNoDocumentTitle = "No document open";
+inline constexpr std::string_view kNoDocumentSubtitle = "Choose a PDF to start reading.";
+inline constexpr std::string_view kOpeningTitle = "Opening PDF…";
+inline constexpr std::string_view kOpeningSubtitle = "Reading the selected document.";
+inline constexpr std::string_view kOpenFailedTitle = "Couldn't open this document";
+inline constexpr std::string_view kOpenButtonLabel = "Open a PDF…";
+
+enum class EmptySituation { NoDocument, Opening, OpenFailed };
+
+// The subtitle under "Couldn't open this document", chosen from the error
+// message (case-insensitively): a password hint, an unreadable-file hint, or
+// the generic advice.
+std::string_view error_subtitle(std::string_view message);
+
+struct EmptyStateView {
+    EmptySituation situation = EmptySituation::NoDocument;
+    std::string error_message;        // for OpenFailed
+    std::optional<kesa_ui::Point> pointer;  // last pointer position, for hover
+    bool pointer_down = false;        // the primary button is held
+    double title_size = 20;
+    double body_size = 14;
+};
+
+// Hit targets recorded while drawing, tested by the next input.
+struct EmptyStateHits {
+    std::optional<kesa_ui::Rect> open_button;
+};
+
+// Draws the empty state centred in `area` and returns its hit targets.
+EmptyStateHits draw_empty_state(kesa_ui::DrawContext& ctx, const kesa_ui::Rect& area,
+                                const EmptyStateView& view);
+
+}  // namespace pdf_viewer::ui
