@@ -35,16 +35,14 @@ struct FallbackDocument {
     DisplayDocument display;             // text pages, 612 x 792 points each
     int page_count = 0;                  // pages of the PDF (1..kMaxFallbackPages)
     std::vector<std::string> page_texts; // extracted UTF-8 text, one per PDF page
-    // Metadata as far as the fallback reads it: none. Kept empty so callers
-    // can treat both backends alike.
-    std::string subject;
 };
 
 // Reads `bytes` (a whole PDF file; borrowed for the duration of the call) and
 // lays out its text. `title` becomes the display document's title: the
 // caller passes the file stem, or the display name when the path has no stem.
-// Errors (kind Corrupt, Refused or Unsupported) carry the user-facing messages
-// above; nothing on hostile input aborts, and text is bounded to 16 MiB.
+// The fallback reads no metadata and no outline. Errors carry the user-facing
+// messages above; nothing on hostile input aborts, and text is bounded to
+// 16 MiB.
 base::Result<FallbackDocument> read_fallback(std::span<const std::byte> bytes, std::string title);
 
 }  // namespace pdf_viewer::engine
