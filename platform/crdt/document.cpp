@@ -53,27 +53,28 @@ std::optional<Value> Document::get(ObjId map, std::string_view key) const {
     const Object* obj = m_state->find_object(map);
     if (!obj || obj->kind != ObjKind::Map) return std::nullopt;
     const Register* reg = obj->map.find(key);
-    if (!reg || !reg->present) return std::nullopt;
-    return reg->value;
+    if (!reg || !reg->present()) return std::nullopt;
+    return value_of(reg->scalar, reg->child);
 }
 
 std::optional<Value> Document::get(ObjId list, std::size_t index) const {
     const Object* obj = m_state->find_object(list);
-    if (!obj || obj->kind != ObjKind::List || index >= obj->list.length()) return std::nullopt;
-    return obj->list.at(index)->value;
+    if (!obj || obj->kind != ObjKind::List || index >= obj->list->length()) return std::nullopt;
+    const ListElem* e = obj->list->at(index);
+    return value_of(e->scalar, e->child);
 }
 
 std::size_t Document::length(ObjId list) const {
     const Object* obj = m_state->find_object(list);
-    return obj && obj->kind == ObjKind::List ? obj->list.length() : 0;
+    return obj && obj->kind == ObjKind::List ? obj->list->length() : 0;
 }
 
 std::vector<std::string> Document::keys(ObjId map) const {
     std::vector<std::string> out;
     const Object* obj = m_state->find_object(map);
     if (!obj || obj->kind != ObjKind::Map) return out;
-    for (const auto& [key, reg] : obj->map.entries())
-        if (reg.present) out.push_back(key);
+    for (const Register& reg : obj->map.entries())
+        if (reg.present()) out.push_back(*reg.key);
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -104,30 +105,32 @@ base::Result<ObjId> Document::put_object(ObjId map, std::string_view key, ObjKin
 
 namespace {
 
-base::Status check_list(const Object* obj, ObjId list, std::size_t index, std::size_t limit) {
+// `end_ok`: whether index == length is allowed (inserting at the end).
+base::Status check_list(const Object* obj, ObjId list, std::size_t index, bool end_ok) {
     if (!obj) return std::unexpected(unknown_object(list));
     if (obj->kind != ObjKind::List) return base::fail(base::ErrorKind::Failed, "list op on a map");
-    if (index > limit)
-        return base::fail(base::ErrorKind::Failed, fmt::format("index {} out of range (length {})", index, obj->list.length()));
+    std::size_t length = obj->list->length();
+    if (index > length || (index == length && !end_ok))
+        return base::fail(base::ErrorKind::Failed, fmt::format("index {} out of range (length {})", index, length));
     return {};
 }
 
 OpId elem_before(const Object* obj, std::size_t index) {
-    return index == 0 ? OpId{} : obj->list.at(index - 1)->id;
+    return index == 0 ? OpId{} : obj->list->at(index - 1)->op_id();
 }
 
 }  // namespace
 
 base::Status Document::insert(ObjId list, std::size_t index, Scalar value) {
     const Object* obj = m_state->find_object(list);
-    TRY_STATUS(check_list(obj, list, index, obj ? obj->list.length() : 0));
+    TRY_STATUS(check_list(obj, list, index, true));
     m_state->add_local(Op{OpAction::Insert, OpId{list.counter, list.actor}, {}, elem_before(obj, index), std::move(value)});
     return {};
 }
 
 base::Result<ObjId> Document::insert_object(ObjId list, std::size_t index, ObjKind kind) {
     const Object* obj = m_state->find_object(list);
-    TRY_STATUS(check_list(obj, list, index, obj ? obj->list.length() : 0));
+    TRY_STATUS(check_list(obj, list, index, true));
     OpId id = m_state->next_local_id();
     OpAction action = kind == ObjKind::Map ? OpAction::InsertMap : OpAction::InsertList;
     m_state->add_local(Op{action, OpId{list.counter, list.actor}, {}, elem_before(obj, index), {}});
@@ -139,18 +142,15 @@ base::Status Document::delete_key(ObjId map, std::string_view key) {
     if (!obj) return std::unexpected(unknown_object(map));
     if (obj->kind != ObjKind::Map) return base::fail(base::ErrorKind::Failed, "delete_key on a list");
     const Register* reg = obj->map.find(key);
-    if (!reg || !reg->present) return {};  // nothing visible to delete
+    if (!reg || !reg->present()) return {};  // nothing visible to delete
     m_state->add_local(Op{OpAction::DeleteKey, OpId{map.counter, map.actor}, std::string(key), {}, {}});
     return {};
 }
 
 base::Status Document::delete_at(ObjId list, std::size_t index) {
     const Object* obj = m_state->find_object(list);
-    std::size_t length = obj ? obj->list.length() : 0;
-    TRY_STATUS(check_list(obj, list, index, length));
-    if (index >= length)
-        return base::fail(base::ErrorKind::Failed, fmt::format("index {} out of range (length {})", index, length));
-    m_state->add_local(Op{OpAction::DeleteElem, OpId{list.counter, list.actor}, {}, obj->list.at(index)->id, {}});
+    TRY_STATUS(check_list(obj, list, index, false));
+    m_state->add_local(Op{OpAction::DeleteElem, OpId{list.counter, list.actor}, {}, obj->list->at(index)->op_id(), {}});
     return {};
 }
 

@@ -55,6 +55,43 @@ struct ObjRef {
 // The current value under a key or at an index.
 using Value = std::variant<Scalar, ObjRef>;
 
+struct Object;  // the materialised state of one map or list (private)
+
+// Borrowed read views for hot loops, such as reading a whole list of maps
+// every frame without copying values. A view is valid until the document
+// next changes; an empty view (of an unknown object or of the wrong kind)
+// answers as an empty object.
+class MapView {
+public:
+    MapView() = default;
+    explicit operator bool() const { return m_obj != nullptr; }
+    // The scalar under `key`; nullptr when the key is absent or holds an object.
+    const Scalar* scalar(std::string_view key) const;
+    std::optional<Value> get(std::string_view key) const;
+    MapView map(std::string_view key) const;  // the nested map under `key`
+
+private:
+    friend class Document;
+    friend class ListView;
+    explicit MapView(const Object* obj) : m_obj(obj) {}
+    const Object* m_obj = nullptr;  // borrowed from the document
+};
+
+class ListView {
+public:
+    ListView() = default;
+    explicit operator bool() const { return m_obj != nullptr; }
+    std::size_t size() const;
+    const Scalar* scalar(std::size_t index) const;  // nullptr when out of range or an object
+    std::optional<Value> get(std::size_t index) const;
+    MapView map(std::size_t index) const;  // empty unless the element is a map
+
+private:
+    friend class Document;
+    explicit ListView(const Object* obj) : m_obj(obj) {}
+    const Object* m_obj = nullptr;  // borrowed from the document
+};
+
 // One committed change in its exchange form.
 struct Change {
     ChangeHash hash;
@@ -80,6 +117,8 @@ public:
     std::vector<std::string> keys(ObjId map) const;  // visible keys, sorted
     std::string object_id_text(ObjId id) const;  // "counter@actorhex", "_root"
     std::string to_json() const;                  // whole document, for debugging
+    MapView map_view(ObjId map) const;
+    ListView list_view(ObjId list) const;
 
     // Writing. Fails (changing nothing) on an unknown object, an object of the
     // wrong kind or an index out of range.

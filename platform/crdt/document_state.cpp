@@ -6,7 +6,7 @@ namespace crdt {
 
 Document::State::State(Bytes actor) {
     self = ensure_actor(actor);
-    objects.emplace(0, std::make_unique<Object>(ObjKind::Map));
+    objects.emplace(0, &object_arena.emplace_back(ObjKind::Map, kRoot));
 }
 
 std::uint32_t Document::State::ensure_actor(const Bytes& actor) {
@@ -21,7 +21,7 @@ std::uint32_t Document::State::ensure_actor(const Bytes& actor) {
 
 Object* Document::State::find_object(OpId id) const {
     auto it = objects.find(key_from_id(id));
-    return it == objects.end() ? nullptr : it->second.get();
+    return it == objects.end() ? nullptr : it->second;
 }
 
 base::Status Document::State::validate_ops(const ChangeData& change) const {
@@ -47,7 +47,7 @@ base::Status Document::State::validate_ops(const ChangeData& change) const {
         if (!is_map_action(op.action) && op.elem.counter != 0) {
             if (op.elem.counter >= id.counter) return bad("element newer than the op");
             bool known = false;
-            if (const Object* obj = find_object(op.obj)) known = obj->list.contains(op.elem);
+            if (const Object* obj = find_object(op.obj)) known = obj->list->contains(op.elem);
             if (!known) {
                 auto it = new_elems.find(key_from_id(op.elem));
                 known = it != new_elems.end() && it->second == key_from_id(op.obj);
@@ -64,35 +64,36 @@ base::Status Document::State::validate_ops(const ChangeData& change) const {
 void Document::State::apply_op(const Op& op, OpId id) {
     Object* target = find_object(op.obj);
     Object* child = nullptr;
-    Value value;
+    const Scalar* scalar = nullptr;
     if (makes_object(op.action)) {
-        ObjKind kind = made_kind(op.action);
-        auto [it, added] = objects.emplace(key_from_id(id), std::make_unique<Object>(kind));
-        child = it->second.get();
-        value = ObjRef{ObjId{id.counter, id.actor}, kind};
+        ObjId child_id{id.counter, id.actor};
+        child = &object_arena.emplace_back(made_kind(op.action), child_id);
+        objects.emplace(key_from_id(id), child);
     } else if (has_scalar(op.action)) {
-        value = op.value;
+        scalar = &scalar_arena.emplace_back(op.value);
     }
     switch (op.action) {
         case OpAction::Put:
         case OpAction::MakeMap:
         case OpAction::MakeList:
         case OpAction::DeleteKey: {
-            Register& reg = target->map.ensure(op.key);
-            if (reg.id.counter != 0 && !order().greater(id, reg.id)) break;
-            reg.id = id;
-            reg.present = op.action != OpAction::DeleteKey;
+            Register& reg = target->map.ensure(intern(op.key));
+            if (reg.id != 0 && !order().greater(id, id_from_key(reg.id))) break;
+            reg.id = key_from_id(id);
+            reg.scalar = scalar;
             reg.child = child;
-            reg.value = std::move(value);
             break;
         }
         case OpAction::Insert:
         case OpAction::InsertMap:
-        case OpAction::InsertList:
-            target->list.insert_after(op.elem, id, std::move(value), order())->child = child;
+        case OpAction::InsertList: {
+            ListElem* e = target->list->insert_after(op.elem, id, order());
+            e->scalar = scalar;
+            e->child = child;
             break;
+        }
         case OpAction::DeleteElem:
-            if (ListElem* e = target->list.find(op.elem)) target->list.remove(e);
+            if (ListElem* e = target->list->find(op.elem)) target->list->remove(e);
             break;
     }
     max_op = std::max(max_op, id.counter);

@@ -5,8 +5,10 @@
 // change_log.cpp (changes, heads, sync) and snapshot.cpp (save and load).
 // Thread: the owning document's.
 
+#include <deque>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/crdt/change_codec.h"
@@ -17,10 +19,19 @@ namespace crdt {
 
 struct Object {
     ObjKind kind;
-    MapObject map;    // used when kind == Map
-    ListObject list;  // used when kind == List
-    explicit Object(ObjKind k) : kind(k) {}
+    ObjId id;
+    MapObject map;                     // used when kind == Map
+    std::unique_ptr<ListObject> list;  // set when kind == List
+    Object(ObjKind k, ObjId i) : kind(k), id(i) {
+        if (k == ObjKind::List) list = std::make_unique<ListObject>();
+    }
 };
+
+// The current value of a register or list element in the public form.
+inline Value value_of(const Scalar* scalar, const Object* child) {
+    if (child) return ObjRef{child->id, child->kind};
+    return scalar ? *scalar : Scalar{};
+}
 
 struct HashOfHash {
     std::size_t operator()(const ChangeHash& h) const {
@@ -55,8 +66,14 @@ struct Document::State {
     std::uint32_t ensure_actor(const Bytes& actor);
     IdOrder order() const { return IdOrder(actors); }
 
-    // Materialised objects; the root map has key 0.
-    std::unordered_map<std::uint64_t, std::unique_ptr<Object>> objects;
+    // Materialised objects; the root map has key 0. Objects, values and map
+    // keys live in arenas so the pointers held by registers and elements
+    // stay valid, and so that what one change wrote sits together in memory.
+    std::deque<Object> object_arena;
+    std::unordered_map<std::uint64_t, Object*> objects;
+    std::deque<Scalar> scalar_arena;
+    std::unordered_set<std::string> key_table;
+    const std::string* intern(const std::string& key) { return &*key_table.insert(key).first; }
     std::uint64_t max_op = 0;
     Object* find_object(OpId id) const;
     Object* find_object(ObjId id) const { return find_object(OpId{id.counter, id.actor}); }

@@ -55,9 +55,9 @@ void append_scalar(std::string& out, const Scalar& v) {
 
 void append_object(std::string& out, const Object& obj, int depth);
 
-void append_value(std::string& out, const Value& v, const Object* child, int depth) {
-    if (const Scalar* s = std::get_if<Scalar>(&v))
-        append_scalar(out, *s);
+void append_value(std::string& out, const Scalar* scalar, const Object* child, int depth) {
+    if (scalar)
+        append_scalar(out, *scalar);
     else if (child && depth < kMaxDepth)
         append_object(out, *child, depth + 1);
     else
@@ -68,26 +68,26 @@ void append_object(std::string& out, const Object& obj, int depth) {
     if (obj.kind == ObjKind::List) {
         out.push_back('[');
         bool first = true;
-        for (const ListElem* e : obj.list.visible()) {
+        for (const ListElem* e : obj.list->visible()) {
             if (!first) out.push_back(',');
             first = false;
-            append_value(out, e->value, e->child, depth);
+            append_value(out, e->scalar, e->child, depth);
         }
         out.push_back(']');
         return;
     }
-    std::vector<const std::pair<std::string, Register>*> entries;
-    for (const auto& entry : obj.map.entries())
-        if (entry.second.present) entries.push_back(&entry);
-    std::sort(entries.begin(), entries.end(), [](auto* a, auto* b) { return a->first < b->first; });
+    std::vector<const Register*> entries;
+    for (const Register& reg : obj.map.entries())
+        if (reg.present()) entries.push_back(&reg);
+    std::sort(entries.begin(), entries.end(), [](auto* a, auto* b) { return *a->key < *b->key; });
     out.push_back('{');
     bool first = true;
     for (const auto* entry : entries) {
         if (!first) out.push_back(',');
         first = false;
-        append_string(out, entry->first);
+        append_string(out, *entry->key);
         out.push_back(':');
-        append_value(out, entry->second.value, entry->second.child, depth);
+        append_value(out, entry->scalar, entry->child, depth);
     }
     out.push_back('}');
 }

@@ -26,7 +26,7 @@ std::size_t ListObject::visible_before(const ListChunk* chunk, std::size_t offse
     return n;
 }
 
-ListElem* ListObject::insert_after(OpId ref, OpId id, Value value, const IdOrder& order) {
+ListElem* ListObject::insert_after(OpId ref, OpId id, const IdOrder& order) {
     if (m_chunks.empty()) m_chunks.push_back(std::make_unique<ListChunk>());
     ListChunk* chunk = m_chunks.front().get();
     std::size_t offset = 0;
@@ -41,19 +41,18 @@ ListElem* ListObject::insert_after(OpId ref, OpId id, Value value, const IdOrder
         if (offset == chunk->elems.size()) {
             if (chunk->index + 1 == m_chunks.size()) break;
             ListChunk* next = m_chunks[chunk->index + 1].get();
-            if (!order.greater(next->elems.front()->id, id)) break;
+            if (!order.greater(next->elems.front()->op_id(), id)) break;
             chunk = next;
             offset = 0;
         }
-        if (!order.greater(chunk->elems[offset]->id, id)) break;
+        if (!order.greater(chunk->elems[offset]->op_id(), id)) break;
         ++offset;
     }
 
     ListElem& e = m_store.emplace_back();
-    e.id = id;
-    e.value = std::move(value);
+    e.id = key_from_id(id);
     e.chunk = chunk;
-    m_by_id.emplace(key_from_id(id), &e);
+    m_by_id.emplace(e.id, &e);
     std::size_t vis = visible_before(chunk, offset);
     chunk->elems.insert(chunk->elems.begin() + static_cast<std::ptrdiff_t>(offset), &e);
     chunk->visible += 1;

@@ -19,11 +19,12 @@ struct ListChunk;
 struct Object;
 
 struct ListElem {
-    OpId id;  // the insert op
-    Value value;
+    std::uint64_t id = 0;            // the insert op, as key_from_id
+    const Scalar* scalar = nullptr;  // borrowed: the document's value arena
+    Object* child = nullptr;         // borrowed: the nested map or list, owned by the document
+    ListChunk* chunk = nullptr;      // borrowed: the list owns its chunks
     bool visible = true;
-    Object* child = nullptr;     // borrowed: the nested map or list, owned by the document
-    ListChunk* chunk = nullptr;  // borrowed: the list owns its chunks
+    OpId op_id() const { return id_from_key(id); }
 };
 
 struct ListChunk {
@@ -43,7 +44,7 @@ public:
     // Places a new element after `ref` (counter 0: the head), skipping the
     // elements with greater ids that were inserted after `ref` concurrently,
     // so every replica ends with the same order. `ref` must exist.
-    ListElem* insert_after(OpId ref, OpId id, Value value, const IdOrder& order);
+    ListElem* insert_after(OpId ref, OpId id, const IdOrder& order);
     // Hides an element; deleting twice is harmless.
     void remove(ListElem* elem);
 

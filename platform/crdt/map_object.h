@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "platform/crdt/op.h"
@@ -18,24 +17,27 @@ namespace crdt {
 
 struct Object;
 
+// 32 bytes, so that a map of ten keys fits in five cache lines: reading a
+// whole list of maps is bound by memory traffic.
 struct Register {
-    OpId id;                  // the winning op
-    bool present = false;     // false when the winning op is a delete
-    Object* child = nullptr;  // borrowed: the nested object when the value is one
-    Value value;
+    const std::string* key = nullptr;  // borrowed: interned by the document
+    std::uint64_t id = 0;              // the winning op, as key_from_id; 0 while empty
+    const Scalar* scalar = nullptr;    // borrowed: the document's value arena
+    Object* child = nullptr;           // borrowed: the nested object, owned by the document
+    bool present() const { return scalar != nullptr || child != nullptr; }
 };
 
 class MapObject {
 public:
     const Register* find(std::string_view key) const;
-    // The register for `key`, created empty (id 0, absent) when missing.
-    Register& ensure(std::string_view key);
-    const std::vector<std::pair<std::string, Register>>& entries() const { return m_entries; }
+    // The register for the interned `key`, created empty when missing.
+    Register& ensure(const std::string* key);
+    const std::vector<Register>& entries() const { return m_entries; }
 
 private:
     static constexpr std::size_t kIndexFrom = 16;
-    std::vector<std::pair<std::string, Register>> m_entries;
-    std::unique_ptr<std::unordered_map<std::string, std::uint32_t>> m_index;  // key -> entry
+    std::vector<Register> m_entries;
+    std::unique_ptr<std::unordered_map<std::string_view, std::uint32_t>> m_index;  // key -> entry
 };
 
 }  // namespace crdt

@@ -22,6 +22,7 @@ struct OpId {
 inline constexpr std::uint64_t kMaxCounter = (std::uint64_t{1} << 40) - 1;
 inline constexpr std::uint32_t kMaxActors = (1u << 24) - 1;
 inline std::uint64_t key_from_id(OpId id) { return (id.counter << 24) | id.actor; }
+inline OpId id_from_key(std::uint64_t key) { return OpId{key >> 24, static_cast<std::uint32_t>(key & kMaxActors)}; }
 
 enum class OpAction : std::uint8_t {
     Put = 0,         // map key := scalar

@@ -1,7 +1,10 @@
 // The saved form of a document: one or more chunks, each holding a run of
 // changes in causal order, compressed.
 //
-//   chunk   = "PVDC" | version 1 | raw length | packed length | zlib(payload)
+//   chunk   = "PVDC" | version 1 | method | payload length | stored length
+//             | stored bytes
+//   method  = 0: the payload as is (small chunks that deflate would grow)
+//             1: the payload compressed with zlib
 //   payload = actor count | actors | external dep count | hashes (32 bytes)
 //             | change count | changes | head count | heads (32 bytes)
 //   change  = author | seq delta | start_op delta | dep count | dep codes
@@ -25,6 +28,8 @@ namespace {
 
 constexpr std::uint8_t kChunkMagic[4] = {'P', 'V', 'D', 'C'};
 constexpr std::uint8_t kChunkVersion = 1;
+constexpr std::uint8_t kStored = 0;
+constexpr std::uint8_t kDeflated = 1;
 constexpr std::uint64_t kMaxRawBytes = std::uint64_t{1} << 30;
 constexpr std::uint64_t kMaxDeflateRatio = 1032;  // deflate never expands more than this
 
@@ -87,15 +92,17 @@ Bytes Document::State::encode_snapshot(std::size_t from, std::size_t to) const {
 
     uLongf packed_len = compressBound(static_cast<uLong>(payload.size()));
     Bytes packed(packed_len);
-    compress2(packed.data(), &packed_len, payload.data(), static_cast<uLong>(payload.size()), 6);
+    bool deflated = compress2(packed.data(), &packed_len, payload.data(), static_cast<uLong>(payload.size()), 6) == Z_OK &&
+                    packed_len < payload.size();
     packed.resize(packed_len);
 
     Bytes out;
     ByteWriter o(out);
     o.raw(std::span<const std::uint8_t>(kChunkMagic, 4));
     o.byte(kChunkVersion);
+    o.byte(deflated ? kDeflated : kStored);
     o.uvarint(payload.size());
-    o.blob(packed);
+    o.blob(deflated ? packed : payload);
     return out;
 }
 
@@ -208,11 +215,21 @@ base::Status Document::State::load_snapshots(std::span<const std::uint8_t> bytes
         std::uint8_t version = TRY(in.byte());
         if (version != kChunkVersion)
             return base::fail(base::ErrorKind::Unsupported, fmt::format("chunk {}: format version {}", chunk, version));
+        std::uint8_t method = TRY(in.byte());
         std::uint64_t raw_length = TRY(in.uvarint());
-        auto packed = TRY(in.blob());
-        auto payload = inflate_bytes(packed, raw_length);
-        if (!payload) return std::unexpected(base::prefixed(std::move(payload).error(), fmt::format("chunk {}", chunk)));
-        auto status = read_chunk(*payload);
+        auto stored = TRY(in.blob());
+        base::Status status;
+        if (method == kStored) {
+            if (raw_length != stored.size())
+                return base::fail(base::ErrorKind::Corrupt, fmt::format("chunk {}: stored length mismatch", chunk));
+            status = read_chunk(stored);
+        } else if (method == kDeflated) {
+            auto payload = inflate_bytes(stored, raw_length);
+            if (!payload) return std::unexpected(base::prefixed(std::move(payload).error(), fmt::format("chunk {}", chunk)));
+            status = read_chunk(*payload);
+        } else {
+            return base::fail(base::ErrorKind::Unsupported, fmt::format("chunk {}: compression method {}", chunk, method));
+        }
         if (!status) return std::unexpected(base::prefixed(std::move(status).error(), fmt::format("chunk {}", chunk)));
         ++chunk;
     }

@@ -1,0 +1,55 @@
+// MapView and ListView: reads straight from the materialised objects.
+#include "platform/crdt/document_state.h"
+
+namespace crdt {
+
+const Scalar* MapView::scalar(std::string_view key) const {
+    if (!m_obj) return nullptr;
+    const Register* reg = m_obj->map.find(key);
+    return reg ? reg->scalar : nullptr;
+}
+
+std::optional<Value> MapView::get(std::string_view key) const {
+    if (!m_obj) return std::nullopt;
+    const Register* reg = m_obj->map.find(key);
+    if (!reg || !reg->present()) return std::nullopt;
+    return value_of(reg->scalar, reg->child);
+}
+
+MapView MapView::map(std::string_view key) const {
+    if (!m_obj) return MapView();
+    const Register* reg = m_obj->map.find(key);
+    if (!reg || !reg->child || reg->child->kind != ObjKind::Map) return MapView();
+    return MapView(reg->child);
+}
+
+std::size_t ListView::size() const { return m_obj ? m_obj->list->length() : 0; }
+
+const Scalar* ListView::scalar(std::size_t index) const {
+    if (index >= size()) return nullptr;
+    return m_obj->list->at(index)->scalar;
+}
+
+std::optional<Value> ListView::get(std::size_t index) const {
+    if (index >= size()) return std::nullopt;
+    const ListElem* e = m_obj->list->at(index);
+    return value_of(e->scalar, e->child);
+}
+
+MapView ListView::map(std::size_t index) const {
+    if (index >= size()) return MapView();
+    const Object* child = m_obj->list->at(index)->child;
+    return child && child->kind == ObjKind::Map ? MapView(child) : MapView();
+}
+
+MapView Document::map_view(ObjId map) const {
+    const Object* obj = m_state->find_object(map);
+    return obj && obj->kind == ObjKind::Map ? MapView(obj) : MapView();
+}
+
+ListView Document::list_view(ObjId list) const {
+    const Object* obj = m_state->find_object(list);
+    return obj && obj->kind == ObjKind::List ? ListView(obj) : ListView();
+}
+
+}  // namespace crdt
