@@ -6,11 +6,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/base/result.h"
+
+namespace vdoc::blobstore {
+class BlobStore;
+}
 
 namespace pdf_viewer::engine {
 
@@ -24,5 +29,9 @@ struct BlobAccess {
     // Whether the store holds a blob under `hash`.
     std::function<bool(const std::string&)> contains;
 };
+
+// Access through the room's blob store, which is safe to call from the
+// worker thread. The store is kept alive by the returned functions.
+BlobAccess blob_access_from(std::shared_ptr<vdoc::blobstore::BlobStore> store);
 
 }  // namespace pdf_viewer::engine

@@ -1,16 +1,13 @@
 // The worker thread end to end: real PDFium, real files, the client API.
 
-#include <openssl/sha.h>
 #include <png.h>
-
-#include <map>
-#include <mutex>
 
 #include <gtest/gtest.h>
 
 #include "engine/blocking_client.h"
 #include "engine/pdfium_library.h"
 #include "engine/worker_errors.h"
+#include "platform/store/blob_store.h"
 #include "tests/engine/pdf_builder.h"
 
 namespace pdf_viewer::engine {
@@ -18,44 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 constexpr auto kWait = 20s;
-
-// A blob store in memory, addressed by SHA-256 like the real one.
-struct MemoryBlobs {
-    std::mutex mutex;
-    std::map<std::string, std::vector<std::uint8_t>> blobs;
-
-    static std::string hash_of(const std::vector<std::uint8_t>& bytes) {
-        unsigned char digest[SHA256_DIGEST_LENGTH];
-        SHA256(bytes.data(), bytes.size(), digest);
-        std::string hex;
-        for (unsigned char byte : digest) hex += fmt::format("{:02x}", byte);
-        return hex;
-    }
-
-    BlobAccess access() {
-        return {
-            .put = [this](const std::vector<std::uint8_t>& bytes) -> base::Result<std::string> {
-                std::lock_guard lock(mutex);
-                std::string hash = hash_of(bytes);
-                blobs[hash] = bytes;
-                return hash;
-            },
-            .get = [this](const std::string& hash) -> std::optional<std::vector<std::uint8_t>> {
-                std::lock_guard lock(mutex);
-                auto it = blobs.find(hash);
-                if (it == blobs.end()) return std::nullopt;
-                return it->second;
-            },
-            .verify = [](const std::string& hash, const std::vector<std::uint8_t>& bytes) {
-                return hash_of(bytes) == hash;
-            },
-            .contains = [this](const std::string& hash) {
-                std::lock_guard lock(mutex);
-                return blobs.contains(hash);
-            },
-        };
-    }
-};
 
 std::string png_bytes(std::uint32_t width, std::uint32_t height) {
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4, 0x80);
@@ -172,8 +131,8 @@ TEST_F(Worker, ClosedClientIsRefusedAndGetsNothing) {
 }
 
 TEST_F(Worker, PagePlansReorderPagesAndLoadImportedContentByHash) {
-    MemoryBlobs store;
-    BlockingClient worker(store.access());
+    auto store = vdoc::blobstore::BlobStore::in_memory();
+    BlockingClient worker(blob_access_from(store));
     RasterDocId document = open(worker, two_page_pdf());
 
     auto image = testing::write_temp_file("wide.png", png_bytes(1000, 500));
@@ -184,7 +143,7 @@ TEST_F(Worker, PagePlansReorderPagesAndLoadImportedContentByHash) {
     EXPECT_EQ(ready.prepared.content_kind, "image");
     ASSERT_EQ(ready.prepared.page_sizes.size(), 1u);
     EXPECT_DOUBLE_EQ(ready.prepared.page_sizes[0].height, 306);
-    EXPECT_EQ(ready.prepared.content_hash.size(), 64u);
+    EXPECT_EQ(store->state(ready.prepared.content_hash), vdoc::blobstore::kPresent);
 
     document::ImportedPage imported{ready.prepared.content_hash, "image", 1, 612000, 306000};
     document::ImportedPage beyond = imported;
@@ -215,8 +174,8 @@ TEST_F(Worker, PagePlansReorderPagesAndLoadImportedContentByHash) {
 }
 
 TEST_F(Worker, ImportFailuresCarryTheirMessages) {
-    MemoryBlobs store;
-    BlockingClient worker(store.access());
+    auto store = vdoc::blobstore::BlobStore::in_memory();
+    BlockingClient worker(blob_access_from(store));
     RasterDocId document = open(worker, two_page_pdf());
     std::string pdf = testing::build_pdf({});
     struct Case {
@@ -234,7 +193,12 @@ TEST_F(Worker, ImportFailuresCarryTheirMessages) {
         ASSERT_TRUE(worker.client().submit(request::Import{{document, path, 1, 0, std::nullopt}}));
         EXPECT_EQ(wait_for<result::ImportFailed>(worker).message, c.message) << c.name;
     }
-    EXPECT_TRUE(store.blobs.empty()) << "failed imports store nothing";
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> bytes(c.bytes.begin(), c.bytes.end());
+        auto hash = vdoc::blobstore::BlobStore::in_memory()->put(bytes);
+        ASSERT_TRUE(hash);
+        EXPECT_EQ(store->state(*hash), vdoc::blobstore::kAbsent) << c.name << ": failed imports store nothing";
+    }
 }
 
 }  // namespace
