@@ -1,5 +1,6 @@
 #include "platform/store/sqlite_backend.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,7 +16,6 @@ constexpr int kSchemaVersion = 1;
 // Opening waits briefly for a lock, so a room held by another process is
 // reported quickly; later writes wait longer for other writers' batches.
 constexpr int kOpenBusyMs = 1500;
-constexpr int kBusyMs = 5000;
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS meta (
@@ -96,10 +96,13 @@ base::Status check_and_create_schema(SqliteConnection& db) {
         return base::fail(base::ErrorKind::Unsupported, "the room was written by a newer version (schema {})", version);
     if (db.read_only()) return base::fail(base::ErrorKind::Refused, "the room file is read-only");
 
-    auto mode = TRY(db.prepare("PRAGMA journal_mode = WAL"));
-    TRY(mode.step());
-    if (mode.column_text(0) != "wal")
-        return base::fail(base::ErrorKind::Refused, "the room cannot use write-ahead logging (is its folder read-only?)");
+    {
+        auto mode = TRY(db.prepare("PRAGMA journal_mode = WAL"));
+        TRY(mode.step());
+        if (mode.column_text(0) != "wal")
+            return base::fail(base::ErrorKind::Refused,
+                              "the room cannot use write-ahead logging (is its folder read-only?)");
+    }
     if (version == kSchemaVersion) return {};
     return in_write_transaction(db, [&]() -> base::Status {
         TRY_STATUS(db.exec(kSchema));
@@ -108,9 +111,9 @@ base::Status check_and_create_schema(SqliteConnection& db) {
     });
 }
 
-base::Result<SqliteConnection> open_connection(const std::string& path) {
+base::Result<SqliteConnection> open_connection(const std::string& path, int busy_ms) {
     auto db = TRY(SqliteConnection::open(path));
-    TRY_STATUS(prepare_connection(db, kBusyMs));
+    TRY_STATUS(prepare_connection(db, busy_ms));
     return db;
 }
 
@@ -125,16 +128,16 @@ SqliteBackend::SqliteBackend(std::filesystem::path path, SqliteConnection reader
       m_blob_writer(std::move(blob_writer)) {}
 
 base::Result<std::shared_ptr<SqliteBackend>> SqliteBackend::open(const std::filesystem::path& path,
-                                                                  CreateFile create) {
+                                                                  CreateFile create, int busy_ms) {
     if (create == CreateFile::Yes) TRY_STATUS(create_private_file(path));
     const std::string file = path.string();
     auto first = TRY(SqliteConnection::open(file));
-    TRY_STATUS(prepare_connection(first, kOpenBusyMs));
+    TRY_STATUS(prepare_connection(first, std::min(kOpenBusyMs, busy_ms)));
     TRY_STATUS(check_and_create_schema(first));
-    first.set_busy_timeout(kBusyMs);
-    auto writer = TRY(open_connection(file));
-    auto blob_reader = TRY(open_connection(file));
-    auto blob_writer = TRY(open_connection(file));
+    first.set_busy_timeout(busy_ms);
+    auto writer = TRY(open_connection(file, busy_ms));
+    auto blob_reader = TRY(open_connection(file, busy_ms));
+    auto blob_writer = TRY(open_connection(file, busy_ms));
     return std::shared_ptr<SqliteBackend>(new SqliteBackend(path, std::move(first), std::move(writer),
                                                             std::move(blob_reader), std::move(blob_writer)));
 }

@@ -24,7 +24,10 @@ public:
     // creates the tables a new room lacks. Fails with Corrupt for a file
     // that is not a room, Refused for a read-only file or directory, Busy
     // when another process holds it locked. A failed open writes nothing.
-    static base::Result<std::shared_ptr<SqliteBackend>> open(const std::filesystem::path& path, CreateFile create);
+    // `busy_ms`: how long a write waits for another writer's lock.
+    static constexpr int kDefaultBusyMs = 5000;
+    static base::Result<std::shared_ptr<SqliteBackend>> open(const std::filesystem::path& path, CreateFile create,
+                                                             int busy_ms = kDefaultBusyMs);
 
     std::string description() const override;
     base::Status ensure_record(const record::RecordDescriptor& descriptor) override;

@@ -1,0 +1,41 @@
+#pragma once
+// Shared helpers of the store tests: temporary folders, environment
+// overrides and file digests.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/store/record_id.h"
+
+namespace store_test {
+
+// A fresh folder under the system temp folder, removed with its contents.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Sets an environment variable for the scope, restoring the old value.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, std::optional<std::string> value);
+    ~ScopedEnv();
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
+};
+
+// SHA-256 hex of a file's bytes, or "" when it cannot be read.
+std::string file_digest(const std::filesystem::path& path);
+
+// The review record of a test file, as the application names it.
+record::RecordDescriptor review_record(const std::string& pdf_path);
+
+}  // namespace store_test
