@@ -107,6 +107,12 @@ gboolean on_key_pressed(GtkEventControllerKey* controller, guint keyval, guint k
                         GdkModifierType state, gpointer data) {
     auto& host = *static_cast<Host*>(data);
     const bool repeat = !host.keys_down.insert(keycode).second;
+    // Ctrl+Q closes the window like its close button, whatever has focus.
+    const auto mods = state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_ALT_MASK | GDK_SUPER_MASK);
+    if (mods == GDK_CONTROL_MASK && (keyval == GDK_KEY_q || keyval == GDK_KEY_Q)) {
+        g_main_loop_quit(host.loop);
+        return TRUE;
+    }
     // While a text field has focus the input method sees the key first; what
     // it consumes comes back as a commit or pre-edit. Otherwise every key,
     // printable or not, arrives as a Key event so single-key shortcuts work.

@@ -35,6 +35,26 @@ PangoAlignment pango_alignment(TextAlign align) {
     return PANGO_ALIGN_LEFT;
 }
 
+// Pango needs valid UTF-8 without NUL bytes; file names and PDF metadata may
+// be neither. Invalid sequences and NULs become U+FFFD.
+std::string valid_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+        const char* bad = nullptr;
+        if (g_utf8_validate(p, end - p, &bad)) {
+            out.append(p, end);
+            break;
+        }
+        out.append(p, bad);
+        out += "\xEF\xBF\xBD";
+        p = bad + 1;
+    }
+    return out;
+}
+
 }  // namespace
 
 bool font_available(std::string_view family) {
@@ -96,7 +116,12 @@ PangoLayout* TextRenderer::ensure_layout(std::string_view text, const TextStyle&
     pango_font_description_set_absolute_size(font, px * PANGO_SCALE);
     pango_layout_set_font_description(layout, font);
     pango_font_description_free(font);
-    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+        pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    } else {
+        const std::string safe = valid_utf8(text);
+        pango_layout_set_text(layout, safe.data(), static_cast<int>(safe.size()));
+    }
     if (style.wrap_width > 0) {
         pango_layout_set_width(layout, static_cast<int>(style.wrap_width * PANGO_SCALE));
         pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
