@@ -1,0 +1,95 @@
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/store/open_room.h"
+#include "tests/store/store_test_support.h"
+
+namespace {
+
+struct ToolRun {
+    int exit_code = -1;
+    std::string output;  // stdout and stderr together
+};
+
+ToolRun run_tool(const std::string& args) {
+    ToolRun run;
+    const std::string command = std::string(PV_ROOM_TOOL) + " " + args + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+class RoomToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        store_test::ScopedEnv url("KESA_ROOM_URL", "sqlite:" + m_room.string());
+        auto room = persist::open_room("org.example.viewer", "ws");
+        ASSERT_TRUE(room.records->switch_to(store_test::review_record("/docs/a.pdf")));
+        for (int i = 0; i < 20; ++i) {
+            ASSERT_TRUE(room.records->document().put(crdt::kRoot, "n", std::int64_t{i}));
+            room.records->push();
+        }
+        m_json = room.records->document().to_json();
+    }
+    std::string room_arg() const { return "--room '" + m_room.string() + "'"; }
+
+    store_test::TempDir m_dir;
+    std::filesystem::path m_room = m_dir.path() / "room.sqlite";
+    std::string m_json;
+};
+
+TEST_F(RoomToolTest, ListsDumpsAndCompactsWithoutChangingTheReview) {
+    const auto id = store_test::review_record("/docs/a.pdf").id.value;
+    auto records = run_tool(room_arg() + " records");
+    ASSERT_EQ(records.exit_code, 0) << records.output;
+    EXPECT_NE(records.output.find(id + "  annotation-set  file:/docs/a.pdf       20"), std::string::npos)
+        << records.output;
+
+    auto dump = run_tool(room_arg() + " dump /docs/./a.pdf");
+    ASSERT_EQ(dump.exit_code, 0) << dump.output;
+    EXPECT_EQ(dump.output, m_json + "\n");
+    auto heads = run_tool(room_arg() + " heads /docs/a.pdf");
+    ASSERT_EQ(heads.exit_code, 0);
+    EXPECT_EQ(heads.output.size(), 65u) << heads.output;
+
+    auto compacted = run_tool(room_arg() + " compact /docs/a.pdf");
+    ASSERT_EQ(compacted.exit_code, 0) << compacted.output;
+    EXPECT_NE(compacted.output.find("20 changes folded"), std::string::npos) << compacted.output;
+    EXPECT_EQ(run_tool(room_arg() + " dump /docs/a.pdf").output, dump.output);
+    EXPECT_EQ(run_tool(room_arg() + " heads /docs/a.pdf").output, heads.output);
+    EXPECT_EQ(run_tool(room_arg() + " compact").exit_code, 0);
+}
+
+TEST_F(RoomToolTest, ReportsFailuresAndUsageErrorsByExitCode) {
+    struct Case {
+        std::string args;
+        int exit_code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--help", 0, "Usage: pdf-viewer-room"},
+        {room_arg() + " dump /docs/unknown.pdf", 1, "has no review in this room"},
+        {"--room /nonexistent/room.sqlite records", 1, "no review room at /nonexistent/room.sqlite"},
+        {"", 2, "no command given"},
+        {room_arg() + " frobnicate", 2, "unknown command frobnicate"},
+        {room_arg() + " dump", 2, "wrong number of arguments for dump"},
+        {room_arg() + " heads a.pdf b.pdf", 2, "wrong number of arguments for heads"},
+        {"--room", 2, "--room needs a path"},
+        {"--verbose records", 2, "unknown option --verbose"},
+    };
+    for (const auto& c : cases) {
+        auto run = run_tool(c.args);
+        EXPECT_EQ(run.exit_code, c.exit_code) << c.args << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.args << "\n" << run.output;
+    }
+}
+
+}  // namespace
