@@ -1,7 +1,8 @@
 // Times the review-document workloads W1-W6 on crdt::Document and prints one
 // JSON line per workload. One change (commit) per application action, as the
 // peers do.
-#include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -17,11 +18,19 @@ using crdt::Document;
 using crdt::kRoot;
 using crdt::ObjId;
 using crdt::ObjKind;
-using Clock = std::chrono::steady_clock;
+// Wall time, as the peers measure. PV_BENCH_CPU=1 switches to this process's
+// CPU time, which is steadier on a machine shared with other work.
+struct Clock {
+    using time_point = double;
+    static double now() {
+        static const bool cpu = std::getenv("PV_BENCH_CPU") && std::string_view(std::getenv("PV_BENCH_CPU")) == "1";
+        timespec ts;
+        clock_gettime(cpu ? CLOCK_PROCESS_CPUTIME_ID : CLOCK_MONOTONIC, &ts);
+        return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+    }
+};
 
-double ms_since(Clock::time_point t) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
+double ms_since(Clock::time_point t) { return Clock::now() - t; }
 
 ObjId must(base::Result<ObjId> r) {
     if (!r) {

@@ -16,23 +16,38 @@ constexpr std::uint8_t kMagic1 = 1;
 constexpr std::uint32_t kUnmapped = std::numeric_limits<std::uint32_t>::max();
 
 // Maps the caller's actor numbers to the change's own table, built in order
-// of first use so the encoding is canonical.
+// of first use so the encoding is canonical. Changes name one or two actors,
+// so a linear search beats any index.
 class LocalActors {
 public:
-    explicit LocalActors(std::size_t global_count) : m_local_of(global_count, kUnmapped) {}
     std::uint32_t map(std::uint32_t global) {
-        if (m_local_of[global] == kUnmapped) {
-            m_local_of[global] = static_cast<std::uint32_t>(m_order.size());
-            m_order.push_back(global);
-        }
-        return m_local_of[global];
+        for (std::size_t i = 0; i < m_order.size(); ++i)
+            if (m_order[i] == global) return static_cast<std::uint32_t>(i);
+        m_order.push_back(global);
+        return static_cast<std::uint32_t>(m_order.size() - 1);
     }
     OpId map(OpId id) { return id.counter == 0 ? id : OpId{id.counter, map(id.actor)}; }
     const std::vector<std::uint32_t>& order() const { return m_order; }
 
 private:
-    std::vector<std::uint32_t> m_local_of;
     std::vector<std::uint32_t> m_order;
+};
+
+// Checks that a decoded change names its actors in order of first use.
+class FirstUse {
+public:
+    explicit FirstUse(std::size_t count) : m_count(count) {}
+    bool see(OpId id) {
+        if (id.counter == 0 || id.actor < m_next) return true;
+        if (id.actor != m_next) return false;
+        ++m_next;
+        return true;
+    }
+    bool all_used() const { return m_next == m_count; }
+
+private:
+    std::size_t m_count;
+    std::uint32_t m_next = 1;  // the author is actor 0
 };
 
 }  // namespace
@@ -44,24 +59,16 @@ ChangeHash hash_bytes(std::span<const std::uint8_t> bytes) {
 }
 
 Bytes encode_change(const ChangeData& change, std::span<const Bytes> actors) {
-    LocalActors local(actors.size());
+    // First pass: the change's actor table, in order of first use.
+    LocalActors local;
     local.map(change.author);
-    Bytes body;
-    body.reserve(16 + change.ops.size() * 24);
-    ByteWriter ops_out(body);
-    ops_out.uvarint(change.ops.size());
-    Op mapped;
     for (const Op& op : change.ops) {
-        mapped.action = op.action;
-        mapped.obj = local.map(op.obj);
-        mapped.elem = is_map_action(op.action) ? OpId{} : local.map(op.elem);
-        mapped.key = op.key;
-        mapped.value = op.value;
-        write_op(ops_out, mapped);
+        local.map(op.obj);
+        if (!is_map_action(op.action)) local.map(op.elem);
     }
 
     Bytes out;
-    out.reserve(body.size() + 64 + change.deps.size() * 32 + local.order().size() * 17);
+    out.reserve(64 + change.deps.size() * 32 + local.order().size() * 17 + change.ops.size() * 24);
     ByteWriter w(out);
     w.byte(kMagic0);
     w.byte(kMagic1);
@@ -71,7 +78,8 @@ Bytes encode_change(const ChangeData& change, std::span<const Bytes> actors) {
     w.uvarint(change.start_op);
     w.uvarint(change.deps.size());
     for (const ChangeHash& d : change.deps) w.raw(d);
-    w.raw(body);
+    w.uvarint(change.ops.size());
+    for (const Op& op : change.ops) write_op(w, op, [&](std::uint32_t a) { return local.map(a); });
     return out;
 }
 
@@ -103,19 +111,30 @@ base::Result<DecodedChange> decode_change(std::span<const std::uint8_t> bytes) {
     if (c.start_op + op_count - 1 > kMaxCounter)
         return base::fail(base::ErrorKind::Corrupt, "op counter out of range");
     c.ops.reserve(op_count);
-    for (std::size_t i = 0; i < op_count; ++i) c.ops.push_back(TRY(read_op(in, actor_count)));
+    // The encoding must be the canonical one, or one change would have two
+    // hashes: varints are minimal (ByteReader), doubles in their shortest
+    // form (read_op), deps sorted, actors unique and listed in order of first
+    // use, and nothing follows the last op.
+    FirstUse first_use(actor_count);
+    for (std::size_t i = 0; i < op_count; ++i) {
+        c.ops.push_back(TRY(read_op(in, actor_count)));
+        const Op& op = c.ops.back();
+        if (!first_use.see(op.obj) || (!is_map_action(op.action) && !first_use.see(op.elem)))
+            return base::fail(base::ErrorKind::Corrupt, "change actors not in order of first use");
+    }
+    if (!first_use.all_used()) return base::fail(base::ErrorKind::Corrupt, "change lists an actor it does not use");
     if (!in.at_end()) return base::fail(base::ErrorKind::Corrupt, "trailing bytes after a change");
     for (std::size_t i = 1; i < c.deps.size(); ++i)
         if (!(c.deps[i - 1] < c.deps[i]))
             return base::fail(base::ErrorKind::Corrupt, "change deps not sorted");
-    std::vector<Bytes> sorted_actors = out.actors;
-    std::sort(sorted_actors.begin(), sorted_actors.end());
-    if (std::adjacent_find(sorted_actors.begin(), sorted_actors.end()) != sorted_actors.end())
-        return base::fail(base::ErrorKind::Corrupt, "actor listed twice in a change");
-    // Anything not in canonical form (deps order, actor order, duplicate
-    // actors) would give one change two hashes; refuse it.
-    if (encode_change(c, out.actors) != Bytes(bytes.begin(), bytes.end()))
-        return base::fail(base::ErrorKind::Corrupt, "change not in canonical form");
+    if (out.actors.size() == 2) {
+        if (out.actors[0] == out.actors[1]) return base::fail(base::ErrorKind::Corrupt, "actor listed twice in a change");
+    } else if (out.actors.size() > 2) {
+        std::vector<Bytes> sorted_actors = out.actors;
+        std::sort(sorted_actors.begin(), sorted_actors.end());
+        if (std::adjacent_find(sorted_actors.begin(), sorted_actors.end()) != sorted_actors.end())
+            return base::fail(base::ErrorKind::Corrupt, "actor listed twice in a change");
+    }
     return out;
 }
 

@@ -24,25 +24,27 @@ void Document::State::record_change(const ChangeHash& hash, Bytes bytes, ChangeD
     for (const ChangeHash& d : data.deps) {
         auto it = std::lower_bound(heads.begin(), heads.end(), d);
         if (it != heads.end() && *it == d) heads.erase(it);
+        dep_positions.push_back(*by_hash.find(d));
     }
+    dep_starts.push_back(static_cast<std::uint32_t>(dep_positions.size()));
     heads.insert(std::lower_bound(heads.begin(), heads.end(), hash), hash);
     last_seq[data.author] = data.seq;
-    by_hash.emplace(hash, static_cast<std::uint32_t>(history.size()));
     history.push_back(Change{hash, actors[data.author], data.seq, data.deps, std::move(bytes)});
     history_data.push_back(std::move(data));
+    by_hash.add(hash, static_cast<std::uint32_t>(history.size() - 1));
 }
 
 std::vector<std::size_t> Document::State::indices_since(std::span<const ChangeHash> known) const {
     std::vector<bool> reached(history.size(), false);
     std::vector<std::uint32_t> stack;
     for (const ChangeHash& h : known)
-        if (auto it = by_hash.find(h); it != by_hash.end()) stack.push_back(it->second);
+        if (auto at = by_hash.find(h)) stack.push_back(*at);
     while (!stack.empty()) {
         std::uint32_t i = stack.back();
         stack.pop_back();
         if (reached[i]) continue;
         reached[i] = true;
-        for (const ChangeHash& d : history[i].deps) stack.push_back(by_hash.at(d));
+        for (std::uint32_t d : deps_of(i)) stack.push_back(d);
     }
     std::vector<std::size_t> out;
     for (std::size_t i = 0; i < history.size(); ++i)
@@ -52,19 +54,19 @@ std::vector<std::size_t> Document::State::indices_since(std::span<const ChangeHa
 
 base::Status Document::State::receive(std::span<const std::uint8_t> bytes) {
     ChangeHash hash = hash_bytes(bytes);
-    if (by_hash.count(hash) || buffered.count(hash)) return {};
+    if (by_hash.contains(hash) || buffered.count(hash)) return {};
     DecodedChange decoded = TRY(decode_change(bytes));
     return receive_decoded(hash, Bytes(bytes.begin(), bytes.end()), std::move(decoded));
 }
 
 base::Status Document::State::receive_decoded(const ChangeHash& hash, Bytes bytes, DecodedChange decoded) {
-    if (by_hash.count(hash) || buffered.count(hash)) return {};
+    if (by_hash.contains(hash) || buffered.count(hash)) return {};
     std::size_t missing = 0;
     for (const ChangeHash& d : decoded.data.deps)
-        if (!by_hash.count(d)) ++missing;
+        if (!by_hash.contains(d)) ++missing;
     if (missing > 0) {
         for (const ChangeHash& d : decoded.data.deps)
-            if (!by_hash.count(d)) waiting[d].push_back(hash);
+            if (!by_hash.contains(d)) waiting[d].push_back(hash);
         buffered.emplace(hash, BufferedChange{std::move(bytes), std::move(decoded), missing});
         return {};
     }
@@ -118,7 +120,7 @@ base::Status Document::State::release_waiters(const ChangeHash& applied) {
             buffered.erase(b);
             auto status = apply_decoded(waiter, std::move(ready.bytes), std::move(ready.decoded));
             if (!status && first_error.has_value()) first_error = std::move(status);
-            if (by_hash.count(waiter)) done.push_back(waiter);
+            if (by_hash.contains(waiter)) done.push_back(waiter);
         }
     }
     return first_error;

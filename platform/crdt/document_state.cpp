@@ -24,10 +24,41 @@ Object* Document::State::find_object(OpId id) const {
     return it == objects.end() ? nullptr : it->second;
 }
 
+namespace {
+
+// Keys made earlier in the change being checked. Most changes make one or
+// two, so a vector searched linearly serves, with a hash index for big ones.
+class MadeInChange {
+public:
+    void add(std::uint64_t key, std::uint64_t value) {
+        m_items.emplace_back(key, value);
+        if (m_index) {
+            m_index->emplace(key, value);
+        } else if (m_items.size() > 16) {
+            m_index = std::make_unique<std::unordered_map<std::uint64_t, std::uint64_t>>(m_items.begin(), m_items.end());
+        }
+    }
+    const std::uint64_t* find(std::uint64_t key) const {
+        if (m_index) {
+            auto it = m_index->find(key);
+            return it == m_index->end() ? nullptr : &it->second;
+        }
+        for (const auto& item : m_items)
+            if (item.first == key) return &item.second;
+        return nullptr;
+    }
+
+private:
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> m_items;
+    std::unique_ptr<std::unordered_map<std::uint64_t, std::uint64_t>> m_index;
+};
+
+}  // namespace
+
 base::Status Document::State::validate_ops(const ChangeData& change) const {
     // Objects and elements the change itself creates, for its later ops.
-    std::unordered_map<std::uint64_t, ObjKind> new_objects;
-    std::unordered_map<std::uint64_t, std::uint64_t> new_elems;  // element -> its list
+    MadeInChange new_objects;  // object -> its kind
+    MadeInChange new_elems;    // element -> its list
     for (std::size_t i = 0; i < change.ops.size(); ++i) {
         const Op& op = change.ops[i];
         OpId id{change.start_op + i, change.author};
@@ -37,8 +68,8 @@ base::Status Document::State::validate_ops(const ChangeData& change) const {
         ObjKind kind;
         if (const Object* obj = find_object(op.obj)) {
             kind = obj->kind;
-        } else if (auto it = new_objects.find(key_from_id(op.obj)); it != new_objects.end()) {
-            kind = it->second;
+        } else if (const std::uint64_t* made = new_objects.find(key_from_id(op.obj))) {
+            kind = static_cast<ObjKind>(*made);
         } else {
             return bad("unknown object");
         }
@@ -49,14 +80,14 @@ base::Status Document::State::validate_ops(const ChangeData& change) const {
             bool known = false;
             if (const Object* obj = find_object(op.obj)) known = obj->list->contains(op.elem);
             if (!known) {
-                auto it = new_elems.find(key_from_id(op.elem));
-                known = it != new_elems.end() && it->second == key_from_id(op.obj);
+                const std::uint64_t* list = new_elems.find(key_from_id(op.elem));
+                known = list && *list == key_from_id(op.obj);
             }
             if (!known) return bad("unknown list element");
         }
-        if (makes_object(op.action)) new_objects.emplace(key_from_id(id), made_kind(op.action));
+        if (makes_object(op.action)) new_objects.add(key_from_id(id), static_cast<std::uint64_t>(made_kind(op.action)));
         if (op.action == OpAction::Insert || op.action == OpAction::InsertMap || op.action == OpAction::InsertList)
-            new_elems.emplace(key_from_id(id), key_from_id(op.obj));
+            new_elems.add(key_from_id(id), key_from_id(op.obj));
     }
     return {};
 }

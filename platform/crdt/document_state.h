@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/crdt/change_codec.h"
+#include "platform/crdt/change_index.h"
 #include "platform/crdt/list_object.h"
 #include "platform/crdt/map_object.h"
 
@@ -90,7 +91,14 @@ struct Document::State {
     // History.
     std::vector<Change> history;
     std::vector<ChangeData> history_data;  // decoded, actor numbers are ours
-    std::unordered_map<ChangeHash, std::uint32_t, HashOfHash> by_hash;
+    // The history positions of each change's deps, flat: change i's are
+    // dep_positions[dep_starts[i] .. dep_starts[i + 1]).
+    std::vector<std::uint32_t> dep_positions;
+    std::vector<std::uint32_t> dep_starts{0};
+    std::span<const std::uint32_t> deps_of(std::size_t i) const {
+        return std::span<const std::uint32_t>(dep_positions).subspan(dep_starts[i], dep_starts[i + 1] - dep_starts[i]);
+    }
+    ChangeIndex by_hash{history};
     std::vector<ChangeHash> heads;  // sorted
     std::size_t saved_upto = 0;     // history entries covered by save/save_incremental
     void commit();

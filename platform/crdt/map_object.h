@@ -36,6 +36,7 @@ public:
 
 private:
     static constexpr std::size_t kIndexFrom = 16;
+    static constexpr std::size_t kFirstCapacity = 10;  // a review record's usual size
     std::vector<Register> m_entries;
     std::unique_ptr<std::unordered_map<std::string_view, std::uint32_t>> m_index;  // key -> entry
 };

@@ -8,7 +8,7 @@
 //   payload = actor count | actors | external dep count | hashes (32 bytes)
 //             | change count | changes | head count | heads (32 bytes)
 //   change  = author | seq delta | start_op delta | dep count | dep codes
-//             | op count | ops
+//             | op count | ops (PackedOpWriter)
 //
 // A dep code is 2 * back (the change `back + 1` places earlier in the chunk)
 // or 2 * k + 1 (the k-th external hash). Hashes are not stored for changes in
@@ -55,8 +55,9 @@ Bytes Document::State::encode_snapshot(std::size_t from, std::size_t to) const {
     std::vector<ChangeHash> external;
     std::unordered_map<ChangeHash, std::uint32_t, HashOfHash> external_index;
     for (std::size_t i = from; i < to; ++i)
-        for (const ChangeHash& d : history[i].deps)
-            if (by_hash.at(d) < from && external_index.emplace(d, external.size()).second) external.push_back(d);
+        for (std::uint32_t at : deps_of(i))
+            if (at < from && external_index.emplace(history[at].hash, external.size()).second)
+                external.push_back(history[at].hash);
     w.uvarint(external.size());
     for (const ChangeHash& h : external) w.raw(h);
 
@@ -64,6 +65,7 @@ Bytes Document::State::encode_snapshot(std::size_t from, std::size_t to) const {
     std::vector<std::uint64_t> seq_in_chunk(actors.size(), 0);
     std::uint64_t prev_end = 0;
     std::vector<bool> depended(to - from, false);
+    PackedOpWriter ops_out;
     for (std::size_t i = from; i < to; ++i) {
         const ChangeData& c = history_data[i];
         w.uvarint(c.author);
@@ -72,17 +74,16 @@ Bytes Document::State::encode_snapshot(std::size_t from, std::size_t to) const {
         w.svarint(static_cast<std::int64_t>(c.start_op - (prev_end + 1)));
         prev_end = c.start_op + c.ops.size() - 1;
         w.uvarint(c.deps.size());
-        for (const ChangeHash& d : c.deps) {
-            std::uint32_t at = by_hash.at(d);
+        for (std::uint32_t at : deps_of(i)) {
             if (at >= from) {
                 w.uvarint(2 * static_cast<std::uint64_t>(i - at - 1));
                 depended[at - from] = true;
             } else {
-                w.uvarint(2 * static_cast<std::uint64_t>(external_index.at(d)) + 1);
+                w.uvarint(2 * static_cast<std::uint64_t>(external_index.at(history[at].hash)) + 1);
             }
         }
         w.uvarint(c.ops.size());
-        for (const Op& op : c.ops) write_op(w, op);
+        for (std::size_t k = 0; k < c.ops.size(); ++k) ops_out.write(w, c.ops[k], c.start_op + k);
     }
     std::vector<ChangeHash> chunk_heads;
     for (std::size_t i = from; i < to; ++i)
@@ -131,11 +132,13 @@ base::Status Document::State::read_chunk(std::span<const std::uint8_t> payload) 
     for (auto& h : external) std::memcpy(h.data(), TRY(in.raw(32)).data(), 32);
 
     std::size_t change_count = TRY(in.count(4));
+    by_hash.reserve(history.size() + change_count);
     std::vector<ChangeHash> hashes;
     hashes.reserve(change_count);
     std::vector<bool> depended(change_count, false);
     std::vector<std::uint64_t> seq_in_chunk(actor_count, 0);
     std::uint64_t prev_end = 0;
+    PackedOpReader ops_in(actor_count);
     for (std::size_t i = 0; i < change_count; ++i) {
         ChangeData c;
         std::uint64_t author = TRY(in.uvarint());
@@ -162,13 +165,13 @@ base::Status Document::State::read_chunk(std::span<const std::uint8_t> payload) 
         }
         std::sort(c.deps.begin(), c.deps.end());
         if (std::adjacent_find(c.deps.begin(), c.deps.end()) != c.deps.end()) return bad(i, "repeated dependency");
-        std::size_t op_count = TRY(in.count(3));
+        std::size_t op_count = TRY(in.count(2));
         if (op_count == 0) return bad(i, "change without ops");
         if (c.start_op + op_count - 1 > kMaxCounter) return bad(i, "op counter out of range");
         prev_end = c.start_op + op_count - 1;
         c.ops.reserve(op_count);
         for (std::size_t k = 0; k < op_count; ++k) {
-            Op op = TRY(read_op(in, actor_count));
+            Op op = TRY(ops_in.read(in, c.start_op + k));
             if (op.obj.counter) op.obj.actor = global[op.obj.actor];
             if (op.elem.counter) op.elem.actor = global[op.elem.actor];
             c.ops.push_back(std::move(op));
@@ -192,8 +195,8 @@ base::Status Document::State::read_chunk(std::span<const std::uint8_t> payload) 
 }
 
 base::Status Document::State::apply_loaded(const ChangeHash& hash, Bytes bytes, ChangeData c) {
-    if (by_hash.count(hash) || buffered.count(hash)) return {};
-    bool ready = std::all_of(c.deps.begin(), c.deps.end(), [&](const ChangeHash& d) { return by_hash.count(d) != 0; });
+    if (by_hash.contains(hash) || buffered.count(hash)) return {};
+    bool ready = std::all_of(c.deps.begin(), c.deps.end(), [&](const ChangeHash& d) { return by_hash.contains(d); });
     if (ready) {
         TRY_STATUS(apply_ready(hash, std::move(bytes), std::move(c)));
         return release_waiters(hash);
