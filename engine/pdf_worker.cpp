@@ -9,7 +9,6 @@
 
 #include <spdlog/spdlog.h>
 
-#include "engine/worker_errors.h"
 #include "engine/worker_jobs.h"
 #include "engine/worker_queues.h"
 
@@ -83,10 +82,7 @@ PdfClient::~PdfClient() { close(); }
 base::Status PdfClient::submit(Request request) {
     {
         std::lock_guard lock(m_shared->mutex);
-        if (m_closed) {
-            // A closed client keeps failing, whatever state the worker is in.
-            return std::unexpected(stopped_error());
-        }
+        if (m_closed) return std::unexpected(m_shared->queues.closed_client_error());
         TRY_STATUS(m_shared->queues.submit(m_id, std::move(request)));
     }
     m_shared->wake.notify_one();

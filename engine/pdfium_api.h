@@ -46,10 +46,6 @@ struct FS_SIZEF {
     float height;
 };
 
-struct FS_MATRIX {
-    float a, b, c, d, e, f;
-};
-
 // Version 2 of the initialisation record: font paths and the (unused)
 // JavaScript isolate fields.
 struct FPDF_LIBRARY_CONFIG {
@@ -62,7 +58,6 @@ struct FPDF_LIBRARY_CONFIG {
 // Bitmap formats and render flags we use.
 inline constexpr int kBitmapBgra = 4;
 inline constexpr int kRenderAnnotations = 0x01;
-inline constexpr int kRenderLcdText = 0x02;
 inline constexpr int kRenderReverseByteOrder = 0x10;  // RGBA instead of BGRA
 
 // Last-error codes that matter to us.

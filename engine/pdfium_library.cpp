@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include <spdlog/spdlog.h>
+
 #include "engine/text_encoding.h"
 
 namespace pdf_viewer::engine {
@@ -109,6 +111,7 @@ const PdfiumLibrary* native_backend() {
         };
         if (!discover_pdfium(environment, exists, try_bind)) return nullptr;
         bound->initialise();
+        spdlog::info("PDFium loaded from {}", bound->path());
         // Intentionally never freed: PDFium stays loaded until the process ends.
         return bound.release();
     }();

@@ -4,6 +4,7 @@
 
 #include "engine/import_job.h"
 #include "engine/open_document.h"
+#include "engine/overloaded.h"
 #include "engine/page_plan_apply.h"
 #include "engine/worker_errors.h"
 
@@ -11,29 +12,12 @@ namespace pdf_viewer::engine {
 
 namespace {
 
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
-
 // Saving flattens the review into a new file; this build has no writer for
 // it yet, so every save ends as a failure the user sees.
 constexpr std::string_view kSaveUnavailable = "saving annotated PDFs is not available in this build";
 
-}  // namespace
-
-WorkerJobs::WorkerJobs() = default;
-WorkerJobs::~WorkerJobs() = default;
-
-RasterDocument* WorkerJobs::find_document(ClientId client, RasterDocId document) {
-    auto per_client = m_documents.find(client);
-    if (per_client == m_documents.end()) return nullptr;
-    auto it = per_client->second.find(document);
-    return it == per_client->second.end() ? nullptr : it->second.get();
-}
-
+// The failure result of a job that threw: the job's own failure kind with
+// the exception's text. Jobs without results end silently.
 std::optional<WorkerResult> failure_result(const Job& job, std::string message) {
     return std::visit(
         Overloaded{
@@ -61,6 +45,18 @@ std::optional<WorkerResult> failure_result(const Job& job, std::string message) 
             [](const auto&) -> std::optional<WorkerResult> { return std::nullopt; },
         },
         job.work);
+}
+
+}  // namespace
+
+WorkerJobs::WorkerJobs() = default;
+WorkerJobs::~WorkerJobs() = default;
+
+RasterDocument* WorkerJobs::find_document(ClientId client, RasterDocId document) {
+    auto per_client = m_documents.find(client);
+    if (per_client == m_documents.end()) return nullptr;
+    auto it = per_client->second.find(document);
+    return it == per_client->second.end() ? nullptr : it->second.get();
 }
 
 std::optional<WorkerResult> WorkerJobs::run(Job& job, const BlobAccess& blobs) {

@@ -28,7 +28,4 @@ private:
     std::map<ClientId, std::map<RasterDocId, std::unique_ptr<RasterDocument>>> m_documents;
 };
 
-// The message of a failed job's result for an unexpected failure.
-std::optional<WorkerResult> failure_result(const Job& job, std::string message);
-
 }  // namespace pdf_viewer::engine

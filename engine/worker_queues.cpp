@@ -2,19 +2,13 @@
 
 #include <algorithm>
 
+#include "engine/overloaded.h"
 #include "engine/render_width.h"
 #include "engine/worker_errors.h"
 
 namespace pdf_viewer::engine {
 
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 std::size_t measure(const WorkerResult& result) {
     if (const auto* picture = std::get_if<result::PagePicture>(&result))
@@ -175,6 +169,10 @@ base::Status WorkerQueues::submit(ClientId client, Request request) {
             },
         },
         request);
+}
+
+base::Error WorkerQueues::closed_client_error() const {
+    return m_start_error ? unavailable_error(*m_start_error) : stopped_error();
 }
 
 void WorkerQueues::close(ClientId client) {

@@ -61,6 +61,10 @@ public:
 
     void set_start_error(std::string error) { m_start_error = std::move(error); }
 
+    // What a submission through a closed handle fails with: unavailable when
+    // the thread never started, else stopped.
+    base::Error closed_client_error() const;
+
     std::size_t large_result_bytes() const { return m_large_bytes; }
 
 private:
