@@ -111,7 +111,7 @@ const PdfiumLibrary* native_backend() {
         };
         if (!discover_pdfium(environment, exists, try_bind)) return nullptr;
         bound->initialise();
-        spdlog::info("PDFium loaded from {}", bound->path());
+        spdlog::debug("PDFium loaded from {}", bound->path());
         // Intentionally never freed: PDFium stays loaded until the process ends.
         return bound.release();
     }();
