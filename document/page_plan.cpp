@@ -15,21 +15,21 @@ bool is_hex_digit(char c) {
 
 // The imported record of a plan map, when it has a "content-hash".
 // Returns false when the element must be skipped.
-bool read_imported(const crdt::Document& doc, crdt::ObjId map, std::optional<ImportedPage>& out) {
-    auto hash = get_text(doc, map, key::kContentHash);
+bool read_imported(const crdt::MapView& map, std::optional<ImportedPage>& out) {
+    const std::string* hash = view_text(map, key::kContentHash);
     if (!hash) return true;
-    auto kind = get_text(doc, map, key::kContentKind);
-    auto page = get_int(doc, map, key::kContentPage);
-    auto width = get_int(doc, map, key::kPageWidthMilli);
-    auto height = get_int(doc, map, key::kPageHeightMilli);
+    const std::string* kind = view_text(map, key::kContentKind);
+    auto page = view_int(map, key::kContentPage);
+    auto width = view_int(map, key::kPageWidthMilli);
+    auto height = view_int(map, key::kPageHeightMilli);
     if (!kind || !page || !width || !height) return false;
     // Out-of-range values must not wrap into valid ones: anything negative
-    // or beyond 32 bits fails validation below through a zero.
+    // or beyond 32 bits becomes 0, which validation refuses.
     auto milli = [](std::int64_t v) -> std::uint32_t {
         return v < 0 || v > static_cast<std::int64_t>(UINT32_MAX) ? 0 : static_cast<std::uint32_t>(v);
     };
-    out = ImportedPage{std::move(*hash), std::move(*kind), *page < 0 ? 0 : static_cast<std::uint64_t>(*page),
-                       milli(*width), milli(*height)};
+    out = ImportedPage{*hash, *kind, *page < 0 ? 0 : static_cast<std::uint64_t>(*page), milli(*width),
+                       milli(*height)};
     return true;
 }
 
@@ -51,26 +51,24 @@ bool valid_imported_page(const ImportedPage& page) {
 
 std::vector<PagePlanEntry> read_page_plan(const crdt::Document& doc) {
     std::vector<PagePlanEntry> plan;
-    auto list = find_list(doc, crdt::kRoot, kPagePlanKey);
-    if (!list) return plan;
-    auto tombstones = find_map(doc, crdt::kRoot, kTombstonesKey);
-    std::unordered_set<std::string> kept;
-    const std::size_t n = doc.length(*list);
+    const crdt::ListView list = root_list_view(doc, kPagePlanKey);
+    auto tombstones_id = find_map(doc, crdt::kRoot, kTombstonesKey);
+    const crdt::MapView tombstones = tombstones_id ? doc.map_view(*tombstones_id) : crdt::MapView();
+    std::unordered_set<std::string_view> kept;  // views into the document, which this call does not change
+    const std::size_t n = list.size();
     plan.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-        auto map = map_at(doc, *list, i);
-        if (!map) continue;
-        auto id = get_text(doc, *map, key::kId);
-        auto source_page = get_int(doc, *map, key::kSourcePage);
+        const crdt::MapView map = list.map(i);
+        const std::string* id = view_text(map, key::kId);
+        auto source_page = view_int(map, key::kSourcePage);
         if (!id || !source_page) continue;
         std::optional<ImportedPage> imported;
-        if (!read_imported(doc, *map, imported)) continue;
+        if (!read_imported(map, imported)) continue;
         if (*source_page <= 0) continue;
-        if (tombstones && doc.get(*tombstones, *id)) continue;
+        if (tombstones && tombstones.get(*id)) continue;
         if (imported && !valid_imported_page(*imported)) continue;
         if (!kept.insert(*id).second) continue;
-        plan.push_back(PagePlanEntry{std::move(*id), static_cast<std::uint64_t>(*source_page),
-                                     std::move(imported)});
+        plan.push_back(PagePlanEntry{*id, static_cast<std::uint64_t>(*source_page), std::move(imported)});
     }
     return plan;
 }

@@ -5,6 +5,7 @@
 // Thread: the UI thread (the document's owner).
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -83,5 +84,43 @@ std::optional<std::int64_t> get_int(const crdt::Document& doc, crdt::ObjId map, 
 // Float scalars as is; integers converted.
 std::optional<double> get_number(const crdt::Document& doc, crdt::ObjId map, std::string_view k);
 std::optional<bool> get_flag(const crdt::Document& doc, crdt::ObjId map, std::string_view k);
+
+// The same reads over a borrowed map view, for loops over whole lists. The
+// text pointer borrows from the document and is valid until it changes.
+// Inline: projections make some 150,000 of these reads per refresh.
+inline const std::string* view_text(const crdt::MapView& map, std::string_view k) {
+    const crdt::Scalar* scalar = map.scalar(k);
+    return scalar ? std::get_if<std::string>(scalar) : nullptr;
+}
+
+inline std::optional<std::int64_t> view_int(const crdt::MapView& map, std::string_view k) {
+    const crdt::Scalar* scalar = map.scalar(k);
+    if (!scalar) return std::nullopt;
+    if (const auto* s = std::get_if<std::int64_t>(scalar)) return *s;
+    if (const auto* u = std::get_if<std::uint64_t>(scalar)) {
+        if (*u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+        return static_cast<std::int64_t>(*u);
+    }
+    return std::nullopt;
+}
+
+inline std::optional<double> view_number(const crdt::MapView& map, std::string_view k) {
+    const crdt::Scalar* scalar = map.scalar(k);
+    if (!scalar) return std::nullopt;
+    if (const auto* d = std::get_if<double>(scalar)) return *d;
+    if (const auto* s = std::get_if<std::int64_t>(scalar)) return static_cast<double>(*s);
+    if (const auto* u = std::get_if<std::uint64_t>(scalar)) return static_cast<double>(*u);
+    return std::nullopt;
+}
+
+inline std::optional<bool> view_flag(const crdt::MapView& map, std::string_view k) {
+    const crdt::Scalar* scalar = map.scalar(k);
+    if (!scalar) return std::nullopt;
+    if (const auto* b = std::get_if<bool>(scalar)) return *b;
+    return std::nullopt;
+}
+
+// A root list's view; empty when the key is absent or holds anything else.
+crdt::ListView root_list_view(const crdt::Document& doc, std::string_view root_key);
 
 }  // namespace pdf_viewer::document

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include <fmt/format.h>
@@ -58,17 +59,34 @@ crdt::Document build_review() {
     return doc;
 }
 
+double thread_cpu_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// Medians of wall time and of this thread's CPU time. On a shared machine the
+// wall figure includes time spent waiting for a core; the CPU figure does not.
+struct Timing {
+    double wall_ms;
+    double cpu_ms;
+};
+
 template <class F>
-double median_ms(int runs, F&& body) {
-    std::vector<double> times;
-    times.reserve(runs);
+Timing median_ms(int runs, F&& body) {
+    std::vector<double> wall, cpu;
+    wall.reserve(runs);
+    cpu.reserve(runs);
     for (int i = 0; i < runs; ++i) {
+        const double cpu_start = thread_cpu_ms();
         const auto start = Clock::now();
         body();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        cpu.push_back(thread_cpu_ms() - cpu_start);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    std::sort(wall.begin(), wall.end());
+    std::sort(cpu.begin(), cpu.end());
+    return Timing{wall[wall.size() / 2], cpu[cpu.size() / 2]};
 }
 
 }  // namespace
@@ -83,31 +101,35 @@ int main(int argc, char** argv) {
     const double build_ms = std::chrono::duration<double, std::milli>(Clock::now() - build_start).count();
 
     std::size_t items = 0;
-    const double refresh = median_ms(runs, [&] {
+    const Timing refresh = median_ms(runs, [&] {
         auto projections = read_projections(doc);
         items = projections.annotations.size() + projections.comments.size() + projections.signatures.size();
     });
     fmt::print(R"({{"bench":"refresh_projections","annotations":{},"threads":{},"replies_per_thread":{},)"
-               R"("signatures":{},"pages":{},"items":{},"median_ms":{:.3f},"target_ms":5,"build_ms":{:.0f}}})"
-               "\n",
-               kAnnotations, kThreads, kRepliesPerThread, kSignatures, kPages, items, refresh, build_ms);
+               R"("signatures":{},"pages":{},"items":{},"median_ms":{:.3f},"cpu_median_ms":{:.3f},"target_ms":5,)"
+               R"("build_ms":{:.0f}}})" "\n",
+               kAnnotations, kThreads, kRepliesPerThread, kSignatures, kPages, items, refresh.wall_ms, refresh.cpu_ms,
+               build_ms);
 
     PagePlanSyncState state;
     const PagePlanSyncInput input{kPages, true};
     sync_page_plan(state, doc, input);
-    const double quiet = median_ms(runs * 50, [&] { sync_page_plan(state, doc, input); });
-    fmt::print(R"({{"bench":"sync_page_plan_unchanged","pages":{},"median_ms":{:.4f},"target_ms":0.2}})" "\n",
-               kPages, quiet);
+    const Timing quiet = median_ms(runs * 50, [&] { sync_page_plan(state, doc, input); });
+    fmt::print(R"({{"bench":"sync_page_plan_unchanged","pages":{},"median_ms":{:.4f},"cpu_median_ms":{:.4f},)"
+               R"("target_ms":0.2}})" "\n",
+               kPages, quiet.wall_ms, quiet.cpu_ms);
 
-    const double full_sync = median_ms(runs, [&] {
+    const Timing full_sync = median_ms(runs, [&] {
         PagePlanSyncState fresh;
         sync_page_plan(fresh, doc, input);
     });
-    fmt::print(R"({{"bench":"sync_page_plan_full","pages":{},"median_ms":{:.3f}}})" "\n", kPages, full_sync);
+    fmt::print(R"({{"bench":"sync_page_plan_full","pages":{},"median_ms":{:.3f},"cpu_median_ms":{:.3f}}})" "\n",
+               kPages, full_sync.wall_ms, full_sync.cpu_ms);
 
     const std::string text = encode_action_text(
         AddAnnotation{"anno", 3, InkGeom{std::vector<Point>(64, Point{12.5, 30})}, "green", "Reviewer"});
-    const double decode = median_ms(runs * 50, [&] { (void)decode_action(text); });
-    fmt::print(R"({{"bench":"decode_ink_action","points":64,"median_ms":{:.4f}}})" "\n", decode);
+    const Timing decode = median_ms(runs * 50, [&] { (void)decode_action(text); });
+    fmt::print(R"({{"bench":"decode_ink_action","points":64,"median_ms":{:.4f},"cpu_median_ms":{:.4f}}})" "\n",
+               decode.wall_ms, decode.cpu_ms);
     return 0;
 }
