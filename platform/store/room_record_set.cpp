@@ -18,7 +18,11 @@ RoomRecordSet::RoomRecordSet(std::shared_ptr<RoomBackend> backend, std::shared_p
                              std::optional<std::string> open_error)
     : m_backend(std::move(backend)), m_queue(std::move(queue)), m_open_error(std::move(open_error)) {}
 
+RoomRecordSet::~RoomRecordSet() { push(); }
+
 base::Status RoomRecordSet::switch_to(const record::RecordDescriptor& descriptor) {
+    // Offering the current record again (every frame, say) keeps its document.
+    if (m_identity == descriptor.id) return {};
     auto fail_with = [&](base::Error error) -> base::Status {
         error = base::prefixed(std::move(error), fmt::format("opening review record {}", descriptor.id.value));
         spdlog::error("{}", error.message);

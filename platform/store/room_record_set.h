@@ -20,6 +20,9 @@ public:
     // set then runs on an in-memory backend and reports it as degraded.
     RoomRecordSet(std::shared_ptr<RoomBackend> backend, std::shared_ptr<WriteQueue> queue,
                   std::optional<std::string> open_error);
+    // Hands over the last local changes, so none are lost when the owner
+    // forgot the final push (written at once if the writer is gone).
+    ~RoomRecordSet() override;
 
     crdt::Document& document() override { return m_document; }
     std::optional<record::RecordId> identity() const override { return m_identity; }

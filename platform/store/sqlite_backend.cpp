@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@ constexpr int kSchemaVersion = 1;
 // Opening waits briefly for a lock, so a room held by another process is
 // reported quickly; later writes wait longer for other writers' batches.
 constexpr int kOpenBusyMs = 1500;
+constexpr auto kSchemaRetryDelay = std::chrono::milliseconds(20);
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS meta (
@@ -132,8 +134,19 @@ base::Result<std::shared_ptr<SqliteBackend>> SqliteBackend::open(const std::file
     if (create == CreateFile::Yes) TRY_STATUS(create_private_file(path));
     const std::string file = path.string();
     auto first = TRY(SqliteConnection::open(file));
-    TRY_STATUS(prepare_connection(first, std::min(kOpenBusyMs, busy_ms)));
-    TRY_STATUS(check_and_create_schema(first));
+    const int open_busy_ms = std::min(kOpenBusyMs, busy_ms);
+    TRY_STATUS(prepare_connection(first, open_busy_ms));
+    // Two processes creating the same room at once can both hold a read lock
+    // while asking to switch it to WAL; SQLite then fails one of them at once
+    // instead of waiting. That is worth a retry until the open deadline.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(open_busy_ms);
+    while (true) {
+        auto checked = check_and_create_schema(first);
+        if (checked) break;
+        if (checked.error().kind != base::ErrorKind::Busy || std::chrono::steady_clock::now() >= deadline)
+            return std::unexpected(std::move(checked.error()));
+        std::this_thread::sleep_for(kSchemaRetryDelay);
+    }
     first.set_busy_timeout(busy_ms);
     auto writer = TRY(open_connection(file, busy_ms));
     auto blob_reader = TRY(open_connection(file, busy_ms));

@@ -117,7 +117,7 @@ TEST_F(RoomFileTest, CollaboratorsSeeEachOthersChangesByPulling) {
     EXPECT_EQ(ana.records->document().to_json(), ben.records->document().to_json());
 }
 
-TEST_F(RoomFileTest, ChangesPushedAfterTheWriterIsReleasedAreStillWritten) {
+TEST_F(RoomFileTest, ChangesAreWrittenWhateverTheReleaseOrder) {
     const auto doc = review_record("/docs/late.pdf");
     {
         auto room = persist::open_room("org.example.viewer", "ws");
@@ -125,10 +125,17 @@ TEST_F(RoomFileTest, ChangesPushedAfterTheWriterIsReleasedAreStillWritten) {
         room.autosave.reset();  // the launch inputs may release the writer first
         put_text(*room.records, "late", "kept");
         room.records->push();
+        // Written but never pushed: releasing the set hands it over.
+        put_text(*room.records, "unpushed", "kept too");
     }
     auto again = persist::open_room("org.example.viewer", "ws");
     ASSERT_TRUE(again.records->switch_to(doc));
     EXPECT_EQ(text_at(*again.records, "late"), "kept");
+    EXPECT_EQ(text_at(*again.records, "unpushed"), "kept too");
+    // Offering the current record again keeps the document as it is.
+    put_text(*again.records, "pending", "still here");
+    ASSERT_TRUE(again.records->switch_to(doc));
+    EXPECT_EQ(text_at(*again.records, "pending"), "still here");
 }
 
 TEST_F(RoomFileTest, DamagedRowsAreReportedAndNothingOnDiskIsLost) {
