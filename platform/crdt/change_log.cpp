@@ -18,6 +18,7 @@ void Document::State::commit() {
     Bytes bytes = encode_change(c, actors);
     ChangeHash hash = hash_bytes(bytes);
     record_change(hash, std::move(bytes), std::move(c));
+    seal_full_chunks();
 }
 
 void Document::State::record_change(const ChangeHash& hash, Bytes bytes, ChangeData data) {
@@ -105,6 +106,7 @@ base::Status Document::State::apply_ready(const ChangeHash& hash, Bytes bytes, C
 base::Status Document::State::release_waiters(const ChangeHash& applied) {
     // Iterative, so a long chain of buffered changes does not recurse.
     base::Status first_error;
+    if (waiting.empty()) return first_error;
     std::deque<ChangeHash> done{applied};
     while (!done.empty()) {
         ChangeHash h = done.front();

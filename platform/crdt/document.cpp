@@ -54,7 +54,7 @@ std::optional<Value> Document::get(ObjId map, std::string_view key) const {
     if (!obj || obj->kind != ObjKind::Map) return std::nullopt;
     const Register* reg = obj->map.find(key);
     if (!reg || !reg->present()) return std::nullopt;
-    return value_of(reg->scalar, reg->child);
+    return value_of(reg->scalar(), reg->child());
 }
 
 std::optional<Value> Document::get(ObjId list, std::size_t index) const {
@@ -198,7 +198,7 @@ std::size_t Document::pending_remote_changes() const { return m_state->buffered.
 Bytes Document::save() {
     m_state->commit();
     m_state->saved_upto = m_state->history.size();
-    return m_state->encode_snapshot(0, m_state->history.size());
+    return m_state->save_whole();
 }
 
 Bytes Document::save_incremental() {
@@ -219,7 +219,14 @@ base::Result<Document> Document::load(std::span<const std::uint8_t> bytes, Bytes
         return base::fail(base::ErrorKind::Corrupt,
                           fmt::format("saved document lacks changes that {} of its changes depend on",
                                       doc.m_state->buffered.size()));
-    doc.m_state->saved_upto = doc.m_state->history.size();
+    State& state = *doc.m_state;
+    state.saved_upto = state.history.size();
+    // Bytes that held every change once, in few chunks, are already a compact
+    // save of this history: keep them as its sealed part.
+    if (state.loaded_changes == state.history.size() && state.loaded_chunks <= 1 + state.history.size() / 256) {
+        state.sealed.emplace_back(bytes.begin(), bytes.end());
+        state.sealed_upto = state.history.size();
+    }
     return doc;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/crdt/document_state.h"
 
 #include <algorithm>
+#include <array>
 
 namespace crdt {
 
@@ -10,12 +11,15 @@ Document::State::State(Bytes actor) {
 }
 
 std::uint32_t Document::State::ensure_actor(const Bytes& actor) {
+    // Runs of changes usually come from one author.
+    if (last_actor_hit < actors.size() && actors[last_actor_hit] == actor) return last_actor_hit;
     auto [it, added] = actor_numbers.emplace(actor, static_cast<std::uint32_t>(actors.size()));
     if (added) {
         actors.push_back(actor);
         last_seq.push_back(0);
         last_op.push_back(0);
     }
+    last_actor_hit = it->second;
     return it->second;
 }
 
@@ -27,15 +31,18 @@ Object* Document::State::find_object(OpId id) const {
 namespace {
 
 // Keys made earlier in the change being checked. Most changes make one or
-// two, so a vector searched linearly serves, with a hash index for big ones.
+// two, so a small inline array searched linearly serves, with a hash index
+// for big ones.
 class MadeInChange {
 public:
     void add(std::uint64_t key, std::uint64_t value) {
-        m_items.emplace_back(key, value);
         if (m_index) {
             m_index->emplace(key, value);
-        } else if (m_items.size() > 16) {
+        } else if (m_count < kInline) {
+            m_items[m_count++] = {key, value};
+        } else {
             m_index = std::make_unique<std::unordered_map<std::uint64_t, std::uint64_t>>(m_items.begin(), m_items.end());
+            m_index->emplace(key, value);
         }
     }
     const std::uint64_t* find(std::uint64_t key) const {
@@ -43,13 +50,15 @@ public:
             auto it = m_index->find(key);
             return it == m_index->end() ? nullptr : &it->second;
         }
-        for (const auto& item : m_items)
-            if (item.first == key) return &item.second;
+        for (std::size_t i = 0; i < m_count; ++i)
+            if (m_items[i].first == key) return &m_items[i].second;
         return nullptr;
     }
 
 private:
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> m_items;
+    static constexpr std::size_t kInline = 8;
+    std::array<std::pair<std::uint64_t, std::uint64_t>, kInline> m_items{};
+    std::size_t m_count = 0;
     std::unique_ptr<std::unordered_map<std::uint64_t, std::uint64_t>> m_index;
 };
 
@@ -111,8 +120,7 @@ void Document::State::apply_op(const Op& op, OpId id) {
             Register& reg = target->map.ensure(intern(op.key));
             if (reg.id != 0 && !order().greater(id, id_from_key(reg.id))) break;
             reg.id = key_from_id(id);
-            reg.scalar = scalar;
-            reg.child = child;
+            reg.set(scalar, child);
             break;
         }
         case OpAction::Insert:

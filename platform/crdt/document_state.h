@@ -65,6 +65,7 @@ struct Document::State {
     std::vector<std::uint64_t> last_seq;  // per actor: the seq of its latest applied change
     std::vector<std::uint64_t> last_op;   // per actor: its greatest op counter applied
     std::uint32_t ensure_actor(const Bytes& actor);
+    std::uint32_t last_actor_hit = 0;  // the actor ensure_actor found last
     IdOrder order() const { return IdOrder(actors); }
 
     // Materialised objects; the root map has key 0. Objects, values and map
@@ -114,7 +115,17 @@ struct Document::State {
     base::Status apply_ready(const ChangeHash& hash, Bytes bytes, ChangeData data);
     base::Status release_waiters(const ChangeHash& applied);
 
-    // Saved form.
+    // Saved form. The history is compressed in sealed chunks of kSealEvery
+    // changes as local commits extend it, so save() only compresses the tail
+    // and concatenates: the cost of compression is spread over the commits
+    // instead of falling on each save. Merging remote changes never seals.
+    static constexpr std::size_t kSealEvery = 1024;
+    std::vector<Bytes> sealed;
+    std::size_t sealed_upto = 0;  // history entries covered by `sealed`
+    void seal_full_chunks();
+    std::size_t loaded_chunks = 0;   // chunks and changes read by load_snapshots
+    std::size_t loaded_changes = 0;
+    Bytes save_whole();
     Bytes encode_snapshot(std::size_t from, std::size_t to) const;
     base::Status load_snapshots(std::span<const std::uint8_t> bytes);
     base::Status read_chunk(std::span<const std::uint8_t> payload);

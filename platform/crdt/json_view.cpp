@@ -87,7 +87,7 @@ void append_object(std::string& out, const Object& obj, int depth) {
         first = false;
         append_string(out, *entry->key);
         out.push_back(':');
-        append_value(out, entry->scalar, entry->child, depth);
+        append_value(out, entry->scalar(), entry->child(), depth);
     }
     out.push_back('}');
 }

@@ -5,6 +5,7 @@
 // annotation has ten keys) are a flat vector searched linearly, which beats
 // hashing; larger maps add a hash index.
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,14 +19,31 @@ namespace crdt {
 struct Object;
 
 // 32 bytes, so that a map of ten keys fits in five cache lines: reading a
-// whole list of maps is bound by memory traffic.
+// whole list of maps is bound by memory traffic. The key's length and first
+// seven bytes are kept inline, so a lookup of a short key never leaves the
+// register.
 struct Register {
     const std::string* key = nullptr;  // borrowed: interned by the document
+    std::uint64_t key_head = 0;        // key_head_of(*key)
     std::uint64_t id = 0;              // the winning op, as key_from_id; 0 while empty
-    const Scalar* scalar = nullptr;    // borrowed: the document's value arena
-    Object* child = nullptr;           // borrowed: the nested object, owned by the document
-    bool present() const { return scalar != nullptr || child != nullptr; }
+    // The value: a borrowed Scalar (the document's value arena), or a
+    // borrowed Object (owned by the document) tagged with the low bit; 0 when
+    // the winning op is a delete.
+    std::uintptr_t value = 0;
+
+    bool present() const { return value != 0; }
+    const Scalar* scalar() const { return value & 1 ? nullptr : reinterpret_cast<const Scalar*>(value); }
+    Object* child() const { return value & 1 ? reinterpret_cast<Object*>(value & ~std::uintptr_t{1}) : nullptr; }
+    void set(const Scalar* scalar, Object* child) {
+        value = child ? reinterpret_cast<std::uintptr_t>(child) | 1 : reinterpret_cast<std::uintptr_t>(scalar);
+    }
 };
+
+inline std::uint64_t key_head_of(std::string_view key) {
+    std::uint64_t head = key.size() < 255 ? key.size() : 255;
+    std::memcpy(reinterpret_cast<char*>(&head) + 1, key.data(), key.size() < 7 ? key.size() : 7);
+    return head;
+}
 
 class MapObject {
 public:

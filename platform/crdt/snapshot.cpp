@@ -107,6 +107,28 @@ Bytes Document::State::encode_snapshot(std::size_t from, std::size_t to) const {
     return out;
 }
 
+void Document::State::seal_full_chunks() {
+    while (history.size() - sealed_upto >= kSealEvery) {
+        sealed.push_back(encode_snapshot(sealed_upto, sealed_upto + kSealEvery));
+        sealed_upto += kSealEvery;
+    }
+}
+
+Bytes Document::State::save_whole() {
+    seal_full_chunks();
+    Bytes out;
+    std::size_t size = 0;
+    for (const Bytes& chunk : sealed) size += chunk.size();
+    out.reserve(size);
+    for (const Bytes& chunk : sealed) out.insert(out.end(), chunk.begin(), chunk.end());
+    // An empty document still saves as one (empty) chunk, so it loads.
+    if (sealed_upto < history.size() || out.empty()) {
+        Bytes tail = encode_snapshot(sealed_upto, history.size());
+        out.insert(out.end(), tail.begin(), tail.end());
+    }
+    return out;
+}
+
 namespace {
 
 std::unexpected<base::Error> bad(std::size_t i, std::string_view why) {
@@ -180,6 +202,7 @@ base::Status Document::State::read_chunk(std::span<const std::uint8_t> payload) 
         Bytes bytes = encode_change(c, actors);
         ChangeHash hash = hash_bytes(bytes);
         hashes.push_back(hash);
+        ++loaded_changes;
         TRY_STATUS(apply_loaded(hash, std::move(bytes), std::move(c)));
     }
     std::size_t head_count = TRY(in.count(32));
@@ -235,6 +258,7 @@ base::Status Document::State::load_snapshots(std::span<const std::uint8_t> bytes
         }
         if (!status) return std::unexpected(base::prefixed(std::move(status).error(), fmt::format("chunk {}", chunk)));
         ++chunk;
+        ++loaded_chunks;
     }
     return {};
 }

@@ -6,21 +6,21 @@ namespace crdt {
 const Scalar* MapView::scalar(std::string_view key) const {
     if (!m_obj) return nullptr;
     const Register* reg = m_obj->map.find(key);
-    return reg ? reg->scalar : nullptr;
+    return reg ? reg->scalar() : nullptr;
 }
 
 std::optional<Value> MapView::get(std::string_view key) const {
     if (!m_obj) return std::nullopt;
     const Register* reg = m_obj->map.find(key);
     if (!reg || !reg->present()) return std::nullopt;
-    return value_of(reg->scalar, reg->child);
+    return value_of(reg->scalar(), reg->child());
 }
 
 MapView MapView::map(std::string_view key) const {
     if (!m_obj) return MapView();
     const Register* reg = m_obj->map.find(key);
-    if (!reg || !reg->child || reg->child->kind != ObjKind::Map) return MapView();
-    return MapView(reg->child);
+    const Object* child = reg ? reg->child() : nullptr;
+    return child && child->kind == ObjKind::Map ? MapView(child) : MapView();
 }
 
 std::size_t ListView::size() const { return m_obj ? m_obj->list->length() : 0; }

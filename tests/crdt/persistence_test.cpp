@@ -170,3 +170,37 @@ TEST(CrdtPersistence, HostileCountsAreRefusedBeforeAllocating) {
     ASSERT_FALSE(c.has_value());
     EXPECT_EQ(c.error().kind, base::ErrorKind::Corrupt);
 }
+
+TEST(CrdtPersistence, LongHistoriesSaveAndLoadThroughSealedChunks) {
+    // Long histories are compressed in fixed runs as they grow; the saved
+    // form must still load to the same document, before and after a reload.
+    Document doc(actor(1));
+    ObjId list = expect_obj(doc.put_object(kRoot, "items", ObjKind::List));
+    for (int i = 0; i < 2600; ++i) {
+        if (i % 7 == 3 && doc.length(list) > 0) {
+            ASSERT_TRUE(doc.delete_at(list, doc.length(list) / 2).has_value());
+        } else {
+            ObjId m = expect_obj(doc.insert_object(list, doc.length(list) / 3, ObjKind::Map));
+            ASSERT_TRUE(doc.put(m, "n", std::int64_t{i}).has_value());
+        }
+        doc.commit();
+    }
+    Bytes saved = doc.save();
+    auto loaded = Document::load(saved, actor(1));
+    ASSERT_TRUE(loaded.has_value()) << loaded.error().message;
+    EXPECT_EQ(loaded->to_json(), doc.to_json());
+    EXPECT_EQ(loaded->get_heads(), doc.get_heads());
+
+    // Keep writing on the reloaded copy, past another run boundary.
+    ObjId reloaded_list = crdt_test::obj_at(*loaded, kRoot, "items");
+    for (int i = 0; i < 1100; ++i) {
+        ASSERT_TRUE(loaded->put(kRoot, "counter", std::int64_t{i}).has_value());
+        ASSERT_TRUE(loaded->insert(reloaded_list, 0, std::int64_t{i}).has_value());
+        loaded->commit();
+    }
+    auto again = Document::load(loaded->save());
+    ASSERT_TRUE(again.has_value()) << again.error().message;
+    EXPECT_EQ(again->to_json(), loaded->to_json());
+    EXPECT_EQ(again->get_heads(), loaded->get_heads());
+    EXPECT_EQ(again->history().size(), loaded->history().size());
+}
