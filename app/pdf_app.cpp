@@ -4,6 +4,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "engine/pdf_worker.h"
 #include "platform/store/record_set.h"
 #include "platform/ui/scene.h"
 #include "platform/ui/state.h"
@@ -15,9 +16,12 @@ namespace pdf_viewer::app {
 
 using kesa_ui::Rect;
 
-PdfApp::PdfApp(const EnvLookup& env) : m_author(author_name(env)) {}
+PdfApp::PdfApp(const EnvLookup& env) : m_worker(engine::connect()), m_author(author_name(env)) {}
+
+PdfApp::~PdfApp() = default;
 
 void PdfApp::update(kesa_ui::State& state) {
+    drain_worker_results();
     if (!sync_annotation_record(state)) return;
     expire_status_message(state.now());
 }
@@ -151,10 +155,6 @@ bool PdfApp::needs_redraw() const {
 
 bool PdfApp::busy() const { return m_open_ticket.has_value() || m_pending_sync || m_last_frame_animating; }
 
-void PdfApp::start_open(const std::string& path) {
-    m_open_ticket = OpenTicket{++m_last_request_id, path};
-    set_status_message(std::string(kOpeningStatus));
-}
 
 void PdfApp::set_status_message(std::string text) {
     m_status_message = std::move(text);

@@ -5,6 +5,7 @@
 // Thread: UI thread only.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,10 @@
 #include "platform/ui/widget.h"
 #include "ui/empty_state.h"
 
+namespace pdf_viewer::engine {
+class PdfClient;
+}
+
 namespace pdf_viewer::app {
 
 inline constexpr std::string_view kTypeName = "pdf_viewer::app::PdfApp";
@@ -26,8 +31,10 @@ inline constexpr double kToolbarHeight = 56;
 
 class PdfApp final : public kesa_ui::Widget {
 public:
-    // Reads the author (MORVA_APP_ID) from `env`.
+    // Reads the author (MORVA_APP_ID) from `env` and connects to the PDF
+    // worker, starting its thread with the first application.
     explicit PdfApp(const EnvLookup& env = process_env());
+    ~PdfApp() override;
 
     // kesa_ui::Widget
     std::string_view type_name() const override { return kTypeName; }
@@ -50,9 +57,9 @@ public:
     bool busy() const override;
     void frame_drawn() override { m_redraw = false; }
 
-    // Starts opening `path`: the open ticket is taken and the status reads
-    // "Opening PDF…". The request itself goes to the PDF worker once that
-    // link exists; until then the application stays in the opening state.
+    // Sends an open request for `path` to the PDF worker: the open ticket is
+    // taken and the status reads "Opening PDF…". A document on screen stays
+    // until the result arrives. Failing to send reports the open failure.
     void start_open(const std::string& path);
     // Replaces the status message; it shows as a toast that fades by itself.
     void set_status_message(std::string text);
@@ -64,6 +71,9 @@ public:
     const std::string& author() const { return m_author; }
     bool document_loaded() const { return m_document_loaded; }
     bool is_opening() const { return m_open_ticket.has_value(); }
+    const std::string& display_name() const { return m_display_name; }
+    const std::string& document_path() const { return m_document_path; }
+    std::size_t page_count() const { return m_page_count; }
     const std::optional<std::string>& status_message() const { return m_status_message; }
     const std::optional<std::string>& load_error() const { return m_load_error; }
     bool open_picker_requested() const { return m_open_picker_requested; }
@@ -80,16 +90,24 @@ private:
     };
 
     // Update-step stages, in the order update() runs them.
+    void drain_worker_results();
     bool sync_annotation_record(kesa_ui::State& state);
     void expire_status_message(kesa_ui::Instant now);
 
+    void report_open_failure(const std::string& path, std::string_view message);
     void request_open_picker();
     void request_redraw() { m_redraw = true; }
 
+    // Worker link: absent when the worker could not be reached.
+    std::unique_ptr<engine::PdfClient> m_worker;
+
     // Open document
     bool m_document_loaded = false;
+    std::uint64_t m_raster_doc = 0;  // the worker's id of the open document
+    std::string m_display_name;
+    std::string m_document_path;
+    std::size_t m_page_count = 0;
     std::optional<OpenTicket> m_open_ticket;
-    std::uint64_t m_last_request_id = 0;
     std::optional<record::RecordDescriptor> m_annotation_record;
     bool m_pending_sync = false;
 

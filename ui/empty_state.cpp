@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "platform/ui/button.h"
 #include "platform/ui/path.h"
@@ -144,8 +145,9 @@ EmptyStateHits draw_empty_state(kesa_ui::DrawContext& ctx, const Rect& area,
     const double total = kIconSize.height + kIconGap + title_size.height + kTitleGap +
                          subtitle_size.height + tail;
 
-    const double cx = area.centre().x;
-    double y = area.y0 + std::max((area.height() - total) / 2, 0.0);
+    // Whole-pixel positions keep the icon, the track and the button edges crisp.
+    const double cx = std::round(area.centre().x);
+    double y = std::round(area.y0 + std::max((area.height() - total) / 2, 0.0));
     draw_page_icon(ctx, Rect::from_origin_size({cx - kIconSize.width / 2, y}, kIconSize));
     y += kIconSize.height + kIconGap;
     ctx.text.draw_text_styled(ctx.scene, title, {cx - title_size.width / 2, y}, title_color,
@@ -153,7 +155,7 @@ EmptyStateHits draw_empty_state(kesa_ui::DrawContext& ctx, const Rect& area,
     y += title_size.height + kTitleGap;
     ctx.text.draw_text_styled(ctx.scene, subtitle, {cx - wrap / 2, y}, c.text_secondary,
                               subtitle_style);
-    y += subtitle_size.height;
+    y = std::round(y + subtitle_size.height);
 
     if (opening) {
         const Rect track = Rect::from_origin_size({cx - kTrackSize.width / 2, y + kTrackGap}, kTrackSize);
@@ -164,7 +166,8 @@ EmptyStateHits draw_empty_state(kesa_ui::DrawContext& ctx, const Rect& area,
         return hits;
     }
 
-    const double width = kGlyphInset + kGlyphSize + kGlyphLabelGap + label_size.width + kButtonPadX;
+    const double width =
+        2 * std::ceil((kGlyphInset + kGlyphSize + kGlyphLabelGap + label_size.width + kButtonPadX) / 2);
     const Rect button = Rect::from_origin_size({cx - width / 2, y + kButtonGap}, {width, kButtonHeight});
     const bool hovered = view.pointer && button.contains(*view.pointer);
     const auto face = kesa_ui::button::face_colors(ctx.theme, hovered, hovered && view.pointer_down);

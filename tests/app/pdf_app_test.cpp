@@ -1,10 +1,12 @@
 #include "app/pdf_app.h"
 
 #include <filesystem>
+#include <fstream>
 
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include "platform/store/record_set.h"
 #include "platform/ui/state.h"
 #include "platform/ui/theme.h"
 #include "tests/app/app_render.h"
@@ -119,31 +121,59 @@ TEST(PdfApp, StatusToastFadesByItselfAndEscapeClearsIt) {
     EXPECT_FALSE(app.status_message().has_value());
 }
 
-TEST(PdfApp, OpeningAndFailedScreens) {
+kesa_ui::FrameHarness opened_harness(const std::string& path) {
     auto harness = make_harness();
-    PdfApp& app = app_of(harness);
-    app.start_open("/tmp/report.pdf");
-    EXPECT_TRUE(app.is_opening());
-    EXPECT_TRUE(app.busy());
-    EXPECT_EQ(app.status_message(), std::string(kOpeningStatus));
-    EXPECT_EQ(app.empty_situation(), ui::EmptySituation::Opening);
-    harness.render_frame();
-    EXPECT_FALSE(app.open_button_rect().has_value());  // the progress track replaces the button
-    const int accent = count_pixels(harness, centre_band(harness), [](int r, int g, int b, int) {
-        return b > 200 && r < 100 && g < 140;
-    });
-    EXPECT_GT(accent, 100);  // the filled part of the progress track
+    harness.with_records(persist::RecordSet::in_memory());
+    app_of(harness).start_open(path);
+    EXPECT_TRUE(app_of(harness).is_opening());
+    EXPECT_TRUE(app_of(harness).busy());
+    EXPECT_EQ(app_of(harness).empty_situation(), ui::EmptySituation::Opening);
+    EXPECT_EQ(app_of(harness).status_message(), std::string(kOpeningStatus));
+    auto settled = harness.wait_for_visuals(std::chrono::seconds(20));
+    EXPECT_TRUE(settled.has_value()) << settled.error().message;
+    return harness;
+}
 
-    auto failed = make_harness();
-    PdfApp& failed_app = app_of(failed);
-    failed_app.set_load_error("Encrypted document");
-    EXPECT_EQ(failed_app.empty_situation(), ui::EmptySituation::OpenFailed);
-    failed.render_frame();
-    const int red = count_pixels(failed, centre_band(failed), [](int r, int g, int b, int) {
-        return r > 150 && g < 100 && b < 100;
-    });
-    EXPECT_GT(red, 200);  // the title in the error colour
-    EXPECT_TRUE(failed_app.open_button_rect().has_value());
+TEST(PdfApp, OpeningARealPdfLoadsItAndSwitchesToItsReviewRecord) {
+    const std::string path = PV_SOURCE_DIR "/../shared/corpus/pdfium__bookmarks.pdf";
+    auto harness = opened_harness(path);
+    PdfApp& app = app_of(harness);
+    ASSERT_TRUE(app.document_loaded()) << app.load_error().value_or("");
+    EXPECT_FALSE(app.is_opening());
+    EXPECT_GT(app.page_count(), 0u);
+    EXPECT_EQ(app.display_name(), "pdfium__bookmarks.pdf");
+    EXPECT_FALSE(app.open_button_rect().has_value());  // no empty state over a document
+
+    const std::string key = "file:" + record::normalise(path);
+    const auto expected = record::RecordId::derived("annotations", key);
+    ASSERT_TRUE(app.annotation_record().has_value());
+    EXPECT_EQ(app.annotation_record()->id, expected);
+    EXPECT_EQ(app.annotation_record()->relation, "marks-up");
+    EXPECT_EQ(harness.state().records()->identity(), expected);
+}
+
+TEST(PdfApp, FailedOpenShowsTheErrorScreen) {
+    const auto junk = std::filesystem::temp_directory_path() / "pv_app_not_a_pdf.pdf";
+    {
+        std::ofstream out(junk);
+        out << "this is not a PDF";
+    }
+    for (const std::string& path : {junk.string(), std::string("/nonexistent/missing.pdf")}) {
+        SCOPED_TRACE(path);
+        auto harness = opened_harness(path);
+        PdfApp& app = app_of(harness);
+        EXPECT_FALSE(app.document_loaded());
+        ASSERT_TRUE(app.load_error().has_value());
+        EXPECT_EQ(app.load_error()->rfind("Could not open " + path + ": ", 0), 0u) << *app.load_error();
+        EXPECT_EQ(app.empty_situation(), ui::EmptySituation::OpenFailed);
+        EXPECT_FALSE(app.status_message().has_value());  // the failure is on the screen, not a toast
+        const int red = count_pixels(harness, centre_band(harness), [](int r, int g, int b, int) {
+            return r > 150 && g < 100 && b < 100;
+        });
+        EXPECT_GT(red, 200);  // the title in the error colour
+        EXPECT_TRUE(app.open_button_rect().has_value());
+    }
+    std::filesystem::remove(junk);
 }
 
 }  // namespace

@@ -1,0 +1,96 @@
+// PdfApp: opening documents and handling the PDF worker's results.
+
+#include <filesystem>
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "app/pdf_app.h"
+#include "engine/pdf_worker.h"
+#include "engine/worker_ids.h"
+
+namespace pdf_viewer::app {
+namespace {
+
+constexpr std::string_view kWorkerUnavailable = "the PDF worker could not be started";
+constexpr std::string_view kAnnotationsKind = "annotations";
+constexpr std::string_view kAnnotationSetKind = "annotation-set";
+constexpr std::string_view kFileKind = "file";
+constexpr std::string_view kMarksUp = "marks-up";
+
+// The review record of a file: every process that opens the same normalised
+// path derives the same identity, and so shares the same review.
+record::RecordDescriptor annotation_record_for(const std::string& path) {
+    const std::string key = "file:" + record::normalise(path);
+    return record::RecordDescriptor{
+        .id = record::RecordId::derived(kAnnotationsKind, key),
+        .kind = std::string(kAnnotationSetKind),
+        .key = key,
+        .related = record::RecordId::derived(kFileKind, key),
+        .relation = std::string(kMarksUp),
+    };
+}
+
+}  // namespace
+
+void PdfApp::start_open(const std::string& path) {
+    if (!m_worker) return report_open_failure(path, kWorkerUnavailable);
+    auto request_id = engine::next_request_id();
+    if (!request_id) return report_open_failure(path, request_id.error().message);
+    if (auto sent = m_worker->submit(engine::request::Open{path, *request_id}); !sent)
+        return report_open_failure(path, sent.error().message);
+    m_open_ticket = OpenTicket{*request_id, path};
+    set_status_message(std::string(kOpeningStatus));
+}
+
+void PdfApp::report_open_failure(const std::string& path, std::string_view message) {
+    std::string text =
+        fmt::format("Could not open {}: {}", std::filesystem::path(path).string(), message);
+    spdlog::warn("{}", text);
+    if (m_document_loaded)
+        set_status_message(std::move(text));
+    else
+        set_load_error(std::move(text));
+}
+
+void PdfApp::drain_worker_results() {
+    if (!m_worker) return;
+    for (engine::WorkerResult& result : m_worker->drain()) {
+        if (auto* opened = std::get_if<engine::result::Opened>(&result)) {
+            if (!m_open_ticket || m_open_ticket->request_id != opened->request_id) {
+                // Nobody waits for this document any more: let the worker drop it.
+                (void)m_worker->submit(engine::request::CancelOpen{opened->request_id});
+                continue;
+            }
+            const std::string path = m_open_ticket->path;
+            m_open_ticket.reset();
+            m_raster_doc = opened->request_id;
+            m_display_name = opened->open.display_name;
+            m_document_path = path;
+            m_page_count = opened->open.display.pages.size();
+            m_annotation_record = annotation_record_for(path);
+            m_document_loaded = true;
+            m_load_error.reset();
+            clear_status_message();
+            if (auto kept = m_worker->submit(engine::request::KeepDocument{m_raster_doc}); !kept)
+                set_status_message(
+                    fmt::format("PDF source activation failed: {}", kept.error().message));
+            request_redraw();
+        } else if (auto* failed = std::get_if<engine::result::OpenFailed>(&result)) {
+            if (!m_open_ticket || m_open_ticket->request_id != failed->request_id) continue;
+            const std::string path = m_open_ticket->path;
+            m_open_ticket.reset();
+            if (m_status_message == kOpeningStatus) clear_status_message();
+            report_open_failure(path, failed->message);
+        } else if (auto* superseded = std::get_if<engine::result::SupersededOpen>(&result)) {
+            if (!m_open_ticket || m_open_ticket->request_id != superseded->open.request_id) continue;
+            m_open_ticket.reset();
+            request_redraw();
+        }
+        // Page pictures, text, plans, imports and saves answer requests this
+        // application sends once pages are drawn and edited; until then any
+        // such result is for a document it does not show and is dropped.
+    }
+}
+
+}  // namespace pdf_viewer::app
