@@ -1,0 +1,48 @@
+// A process that finds no PDFium anywhere opens files with the fallback
+// reader. Run as a separate process of pdf-viewer-info, since discovery runs
+// once per process and this test process has already bound PDFium.
+
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+struct Output {
+    int status = -1;
+    std::string text;
+};
+
+Output run(const std::string& command) {
+    Output output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return output;
+    char buffer[4096];
+    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) output.text.append(buffer, got);
+    output.status = ::pclose(pipe);
+    return output;
+}
+
+TEST(NoPdfium, FilesOpenAsTextPagesAndEncryptedOnesAreRefused) {
+    // No HOME, a variable naming no library and no system copy: every
+    // candidate fails (this machine keeps PDFium only under HOME).
+    const std::string tool = std::string("env -u HOME KESA_PDFIUM_LIB=/nonexistent/libpdfium.so ") + PV_INFO_TOOL;
+    const std::string corpus = PV_SOURCE_DIR "/../shared/corpus/";
+
+    auto plain = run(tool + " " + corpus + "pypdf__006-pdflatex-outline__pdflatex-outline.pdf 2>&1");
+    ASSERT_EQ(plain.status, 0) << plain.text;
+    auto info = nlohmann::json::parse(plain.text);
+    EXPECT_EQ(info["backend"], "fallback");
+    EXPECT_EQ(info["page_count"], 4);
+    EXPECT_EQ(info["page_sizes"][0], nlohmann::json::array({612.0, 792.0}));
+    EXPECT_EQ(info["outline"], nlohmann::json::array()) << "the fallback reads no outline";
+    EXPECT_EQ(info["title"], "pypdf__006-pdflatex-outline__pdflatex-outline");
+
+    auto encrypted = run(tool + " " + corpus + "pdfium__encrypted.pdf 2>&1");
+    EXPECT_NE(encrypted.status, 0);
+    EXPECT_EQ(encrypted.text, "encrypted PDFs require the native PDF backend\n");
+}
+
+}  // namespace
