@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 #include <openssl/sha.h>
 
@@ -13,7 +12,6 @@ namespace {
 
 constexpr std::uint8_t kMagic0 = 'P';
 constexpr std::uint8_t kMagic1 = 1;
-constexpr std::uint32_t kUnmapped = std::numeric_limits<std::uint32_t>::max();
 
 // Maps the caller's actor numbers to the change's own table, built in order
 // of first use so the encoding is canonical. Changes name one or two actors,

@@ -7,7 +7,7 @@ namespace crdt {
 
 Document::State::State(Bytes actor) {
     self = ensure_actor(actor);
-    objects.emplace(0, &object_arena.emplace_back(ObjKind::Map, kRoot));
+    objects.add(0, &object_arena.emplace_back(ObjKind::Map, kRoot));
 }
 
 std::uint32_t Document::State::ensure_actor(const Bytes& actor) {
@@ -24,8 +24,7 @@ std::uint32_t Document::State::ensure_actor(const Bytes& actor) {
 }
 
 Object* Document::State::find_object(OpId id) const {
-    auto it = objects.find(key_from_id(id));
-    return it == objects.end() ? nullptr : it->second;
+    return objects.find(key_from_id(id));
 }
 
 namespace {
@@ -108,7 +107,7 @@ void Document::State::apply_op(const Op& op, OpId id) {
     if (makes_object(op.action)) {
         ObjId child_id{id.counter, id.actor};
         child = &object_arena.emplace_back(made_kind(op.action), child_id);
-        objects.emplace(key_from_id(id), child);
+        objects.add(key_from_id(id), child);
     } else if (has_scalar(op.action)) {
         scalar = &scalar_arena.emplace_back(op.value);
     }

@@ -5,6 +5,7 @@
 // change_log.cpp (changes, heads, sync) and snapshot.cpp (save and load).
 // Thread: the owning document's.
 
+#include <array>
 #include <deque>
 #include <memory>
 #include <unordered_map>
@@ -15,6 +16,7 @@
 #include "platform/crdt/change_index.h"
 #include "platform/crdt/list_object.h"
 #include "platform/crdt/map_object.h"
+#include "platform/crdt/object_index.h"
 
 namespace crdt {
 
@@ -72,10 +74,21 @@ struct Document::State {
     // keys live in arenas so the pointers held by registers and elements
     // stay valid, and so that what one change wrote sits together in memory.
     std::deque<Object> object_arena;
-    std::unordered_map<std::uint64_t, Object*> objects;
+    ObjectIndex objects;
     std::deque<Scalar> scalar_arena;
     std::unordered_set<std::string> key_table;
-    const std::string* intern(const std::string& key) { return &*key_table.insert(key).first; }
+    // Recently interned keys by (length, first and last byte), which
+    // separates the usual few keys of a document without hashing them.
+    std::array<const std::string*, 64> intern_cache{};
+    const std::string* intern(const std::string& key) {
+        std::size_t slot = key.empty() ? 0 : (key.size() * 31 + static_cast<unsigned char>(key.front()) * 7 +
+                                              static_cast<unsigned char>(key.back())) & 63;
+        const std::string* hit = intern_cache[slot];
+        if (hit && *hit == key) return hit;
+        hit = &*key_table.insert(key).first;
+        intern_cache[slot] = hit;
+        return hit;
+    }
     std::uint64_t max_op = 0;
     Object* find_object(OpId id) const;
     Object* find_object(ObjId id) const { return find_object(OpId{id.counter, id.actor}); }

@@ -6,8 +6,7 @@
 namespace crdt {
 
 ListElem* ListObject::find(OpId id) {
-    auto it = m_by_id.find(key_from_id(id));
-    return it == m_by_id.end() ? nullptr : it->second;
+    return m_by_id.find(key_from_id(id));
 }
 
 std::size_t ListObject::offset_in_chunk(const ListElem* elem) const {
@@ -52,7 +51,7 @@ ListElem* ListObject::insert_after(OpId ref, OpId id, const IdOrder& order) {
     ListElem& e = m_store.emplace_back();
     e.id = key_from_id(id);
     e.chunk = chunk;
-    m_by_id.emplace(e.id, &e);
+    m_by_id.add(e.id, &e);
     std::size_t vis = visible_before(chunk, offset);
     chunk->elems.insert(chunk->elems.begin() + static_cast<std::ptrdiff_t>(offset), &e);
     chunk->visible += 1;

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
+#include "platform/crdt/object_index.h"
 #include "platform/crdt/op.h"
 
 namespace crdt {
@@ -39,7 +39,7 @@ public:
     const ListElem* at(std::size_t index) const { return m_visible[index]; }
     const std::vector<ListElem*>& visible() const { return m_visible; }
     ListElem* find(OpId id);
-    bool contains(OpId id) const { return m_by_id.count(key_from_id(id)) != 0; }
+    bool contains(OpId id) const { return m_by_id.find(key_from_id(id)) != nullptr; }
 
     // Places a new element after `ref` (counter 0: the head), skipping the
     // elements with greater ids that were inserted after `ref` concurrently,
@@ -58,7 +58,7 @@ private:
     std::vector<std::unique_ptr<ListChunk>> m_chunks;
     std::vector<ListElem*> m_visible;
     std::deque<ListElem> m_store;  // stable addresses for the pointers above
-    std::unordered_map<std::uint64_t, ListElem*> m_by_id;
+    IdIndex<ListElem> m_by_id;
 };
 
 }  // namespace crdt
