@@ -13,6 +13,7 @@ template <class T>
 class IdIndex {
 public:
     T* find(std::uint64_t key) const {
+        if (m_slots.empty()) return nullptr;
         for (std::size_t i = slot_of(key);; i = (i + 1) & m_mask) {
             const Slot& s = m_slots[i];
             if (s.key == key) return s.object;
@@ -44,15 +45,15 @@ private:
     }
     void grow() {
         std::vector<Slot> old = std::move(m_slots);
-        m_slots.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+        m_slots.assign(old.empty() ? 16 : old.size() * 2, Slot{});
         m_mask = m_slots.size() - 1;
         m_count = 0;
         for (const Slot& s : old)
             if (s.key != kEmpty) add(s.key, s.object);
     }
 
-    std::vector<Slot> m_slots = std::vector<Slot>(64);
-    std::size_t m_mask = 63;
+    std::vector<Slot> m_slots;  // allocated on the first add
+    std::size_t m_mask = 0;
     std::size_t m_count = 0;
 };
 

@@ -30,7 +30,7 @@ constexpr std::uint8_t kChunkMagic[4] = {'P', 'V', 'D', 'C'};
 constexpr std::uint8_t kChunkVersion = 1;
 constexpr std::uint8_t kStored = 0;
 constexpr std::uint8_t kDeflated = 1;
-constexpr std::uint64_t kMaxRawBytes = std::uint64_t{1} << 30;
+constexpr std::uint64_t kMaxRawBytes = std::uint64_t{256} << 20;  // far beyond any review
 constexpr std::uint64_t kMaxDeflateRatio = 1032;  // deflate never expands more than this
 
 base::Result<Bytes> inflate_bytes(std::span<const std::uint8_t> packed, std::uint64_t raw_length) {

@@ -200,8 +200,14 @@ private:
 
 }  // namespace
 
+#ifdef PV_SANITIZER_BUILD
+constexpr std::uint32_t kSeeds = 20;  // the sanitizers slow this test tenfold
+#else
+constexpr std::uint32_t kSeeds = 60;
+#endif
+
 TEST(CrdtConvergence, RandomConcurrentEditsConvergeAndMatchTheirSavedState) {
-    for (std::uint32_t seed = 1; seed <= 60; ++seed) {
+    for (std::uint32_t seed = 1; seed <= kSeeds; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         Simulation sim(seed, 3 + static_cast<int>(seed % 3));
         sim.run(120);
