@@ -1,11 +1,14 @@
 #pragma once
 // The room's autosave writer: a thread that persists the changes the record
-// set queues, batching what arrives close together into one transaction,
-// within 250 ms of the push. Releasing the Autosave writes everything queued
-// before it returns.
+// set queues, well within 250 ms of the push, batching what arrives while a
+// write is in flight into the next transaction. A second thread does the
+// room's housekeeping (checkpoints) off the writer's path. Releasing the
+// Autosave writes everything queued before it returns.
 // Thread: created and released on the UI thread; flush() from any thread.
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -31,8 +34,14 @@ public:
     std::optional<std::string> error() const;
 
 private:
+    void run_maintenance();
+
     std::shared_ptr<WriteQueue> m_queue;
-    std::thread m_thread;  // "room-autosave"
+    std::mutex m_mutex;  // guards m_stopping for the maintenance thread
+    std::condition_variable m_stop;
+    bool m_stopping = false;
+    std::thread m_writer;       // "room-autosave"
+    std::thread m_maintenance;  // "room-maintain"
 };
 
 }  // namespace persist

@@ -90,6 +90,11 @@ public:
     // record's current one is dropped.
     virtual base::Status replace_log_prefix(const record::RecordId& id, const Snapshot& snapshot) = 0;
 
+    // Housekeeping that must stay off the writer's path (folding SQLite's
+    // write-ahead log into the file); called every second or so by the
+    // autosave's maintenance thread.
+    virtual base::Status maintain() { return {}; }
+
     // Blobs by lower-case SHA-256 hex. put_blob stores bytes under a hash the
     // caller computed; storing an existing hash again changes nothing.
     virtual base::Status put_blob(std::string_view hash, std::span<const std::uint8_t> bytes) = 0;

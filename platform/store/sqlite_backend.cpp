@@ -86,8 +86,13 @@ base::Result<int> read_schema_version(SqliteConnection& db) {
 
 base::Status prepare_connection(SqliteConnection& db, int busy_ms) {
     db.set_busy_timeout(busy_ms);
-    // FULL: a committed batch survives power loss, not only a crash.
-    return db.exec("PRAGMA synchronous = FULL");
+    // NORMAL in WAL mode: a committed batch survives the process being
+    // killed, and the file stays consistent on power loss (losing at most
+    // the batches since the last checkpoint's sync). FULL would add an fsync
+    // to every batch, which on a busy disk alone can exceed the 250 ms the
+    // writer promises.
+    // Checkpoints run in maintain(), off the commit path.
+    return db.exec("PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 0");
 }
 
 base::Status check_and_create_schema(SqliteConnection& db) {
@@ -122,12 +127,14 @@ base::Result<SqliteConnection> open_connection(const std::string& path, int busy
 }  // namespace
 
 SqliteBackend::SqliteBackend(std::filesystem::path path, SqliteConnection reader, SqliteConnection writer,
-                             SqliteConnection blob_reader, SqliteConnection blob_writer)
+                             SqliteConnection blob_reader, SqliteConnection blob_writer,
+                             SqliteConnection checkpointer)
     : m_path(std::move(path)),
       m_reader(std::move(reader)),
       m_writer(std::move(writer)),
       m_blob_reader(std::move(blob_reader)),
-      m_blob_writer(std::move(blob_writer)) {}
+      m_blob_writer(std::move(blob_writer)),
+      m_checkpointer(std::move(checkpointer)) {}
 
 base::Result<std::shared_ptr<SqliteBackend>> SqliteBackend::open(const std::filesystem::path& path,
                                                                   CreateFile create, int busy_ms) {
@@ -151,8 +158,10 @@ base::Result<std::shared_ptr<SqliteBackend>> SqliteBackend::open(const std::file
     auto writer = TRY(open_connection(file, busy_ms));
     auto blob_reader = TRY(open_connection(file, busy_ms));
     auto blob_writer = TRY(open_connection(file, busy_ms));
+    auto checkpointer = TRY(open_connection(file, busy_ms));
     return std::shared_ptr<SqliteBackend>(new SqliteBackend(path, std::move(first), std::move(writer),
-                                                            std::move(blob_reader), std::move(blob_writer)));
+                                                            std::move(blob_reader), std::move(blob_writer),
+                                                            std::move(checkpointer)));
 }
 
 std::string SqliteBackend::description() const { return "sqlite:" + m_path.string(); }
@@ -268,6 +277,11 @@ base::Status SqliteBackend::replace_log_prefix(const record::RecordId& id, const
         auto drop_old = TRY(db.prepare("DELETE FROM snapshots WHERE record = ?1 AND covers_row < ?2"));
         return drop_old.bind(1, id.value).bind(2, snapshot.covers_row).run();
     });
+}
+
+base::Status SqliteBackend::maintain() {
+    std::lock_guard lock(m_checkpointer.mutex);
+    return m_checkpointer.db.exec("PRAGMA wal_checkpoint(PASSIVE)");
 }
 
 base::Status SqliteBackend::put_blob(std::string_view hash, std::span<const std::uint8_t> bytes) {

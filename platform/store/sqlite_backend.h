@@ -36,6 +36,11 @@ public:
     base::Result<LogTail> read_log(const record::RecordId& id, RowId after) override;
     base::Result<std::uint64_t> data_version() override;
     base::Status replace_log_prefix(const record::RecordId& id, const Snapshot& snapshot) override;
+    // A passive checkpoint on a connection of its own: it never blocks
+    // writers, unlike SQLite's automatic checkpoint, which runs inside the
+    // commit that crosses the threshold and can stall it for hundreds of
+    // milliseconds on a busy disk.
+    base::Status maintain() override;
     base::Status put_blob(std::string_view hash, std::span<const std::uint8_t> bytes) override;
     base::Result<std::optional<crdt::Bytes>> get_blob(std::string_view hash) override;
     base::Result<bool> has_blob(std::string_view hash) override;
@@ -47,13 +52,14 @@ private:
         SqliteConnection db;
     };
     SqliteBackend(std::filesystem::path path, SqliteConnection reader, SqliteConnection writer,
-                  SqliteConnection blob_reader, SqliteConnection blob_writer);
+                  SqliteConnection blob_reader, SqliteConnection blob_writer, SqliteConnection checkpointer);
 
     std::filesystem::path m_path;
     Guarded m_reader;       // the current record's log: pull, switch, records
     Guarded m_writer;       // records, change rows, compaction
     Guarded m_blob_reader;  // get and state
     Guarded m_blob_writer;  // put
+    Guarded m_checkpointer; // maintain
 };
 
 }  // namespace persist

@@ -5,9 +5,9 @@
 namespace persist {
 
 namespace {
-// The writer gathers what arrives within this window into one transaction;
-// with the write itself it stays well inside the 250 ms persistence promise.
-constexpr auto kGatherWindow = std::chrono::milliseconds(40);
+// The writer starts a write as soon as changes arrive; what arrives while a
+// write is in flight goes into the next transaction together, so batches grow
+// by themselves when the disk is slow and latency stays far below 250 ms.
 // After a failed write the writer retries at this pace.
 constexpr auto kRetryDelay = std::chrono::milliseconds(1000);
 }  // namespace
@@ -66,8 +66,6 @@ void WriteQueue::run_writer() {
     while (true) {
         m_changed.wait(lock, [&] { return m_stopping || !m_pending.empty(); });
         if (m_pending.empty()) break;  // stopping with nothing left
-        if (!m_stopping && !m_flush_requested)
-            m_changed.wait_for(lock, kGatherWindow, [&] { return m_stopping || m_flush_requested; });
         m_flush_requested = false;
         const bool stopping = m_stopping;
         if (!write_locked(lock)) {
@@ -99,7 +97,9 @@ base::Status WriteQueue::flush() {
         const bool failed_since = m_attempts > attempts_before && m_last_error.has_value();
         return drained || failed_since || !m_writer_running;
     });
-    if (m_last_error && !m_pending.empty()) return std::unexpected(*m_last_error);
+    // The last attempt failed (the writer may already be retrying): report
+    // it rather than the state of a retry that has not finished.
+    if (m_last_error) return std::unexpected(*m_last_error);
     return {};
 }
 

@@ -33,6 +33,8 @@ public:
     // The last write failure, until a later write succeeds.
     std::optional<std::string> error() const;
 
+    RoomBackend& backend() { return *m_backend; }
+
     // start_writer() is called before the writer thread starts; the thread
     // then runs run_writer(), which returns once stop() was called and the
     // queue was written (or the final attempt failed).
