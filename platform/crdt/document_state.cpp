@@ -108,7 +108,7 @@ void Document::State::apply_op(const Op& op, OpId id) {
         ObjId child_id{id.counter, id.actor};
         child = &object_arena.emplace_back(made_kind(op.action), child_id);
         objects.add(key_from_id(id), child);
-    } else if (has_scalar(op.action)) {
+    } else if (op.action == OpAction::Insert) {
         scalar = &scalar_arena.emplace_back(op.value);
     }
     switch (op.action) {
@@ -119,7 +119,12 @@ void Document::State::apply_op(const Op& op, OpId id) {
             Register& reg = target->map.ensure(intern(op.key));
             if (reg.id != 0 && !order().greater(id, id_from_key(reg.id))) break;
             reg.id = key_from_id(id);
-            reg.set(scalar, child);
+            if (child)
+                reg.set_object(child);
+            else if (op.action == OpAction::Put)
+                reg.set_scalar(op.value);
+            else
+                reg.clear();
             break;
         }
         case OpAction::Insert:

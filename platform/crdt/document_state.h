@@ -23,8 +23,8 @@ namespace crdt {
 struct Object {
     ObjKind kind;
     ObjId id;
-    MapObject map;                     // used when kind == Map
     std::unique_ptr<ListObject> list;  // set when kind == List
+    MapObject map;                     // used when kind == Map
     Object(ObjKind k, ObjId i) : kind(k), id(i) {
         if (k == ObjKind::List) list = std::make_unique<ListObject>();
     }
@@ -70,9 +70,10 @@ struct Document::State {
     std::uint32_t last_actor_hit = 0;  // the actor ensure_actor found last
     IdOrder order() const { return IdOrder(actors); }
 
-    // Materialised objects; the root map has key 0. Objects, values and map
-    // keys live in arenas so the pointers held by registers and elements
-    // stay valid, and so that what one change wrote sits together in memory.
+    // Materialised objects; the root map has key 0. Objects, list element
+    // values and map keys live in arenas so the pointers held by registers
+    // and elements stay valid, and so that what one change wrote sits
+    // together in memory.
     std::deque<Object> object_arena;
     ObjectIndex objects;
     std::deque<Scalar> scalar_arena;

@@ -1,29 +1,42 @@
 #include "platform/crdt/map_object.h"
 
+#include <algorithm>
+
 namespace crdt {
 
 const Register* MapObject::find(std::string_view key) const {
     if (m_index) {
         auto it = m_index->find(key);
-        return it == m_index->end() ? nullptr : &m_entries[it->second];
+        return it == m_index->end() ? nullptr : data() + it->second;
     }
     const std::uint64_t head = key_head_of(key);
-    for (const Register& reg : m_entries)
-        if (reg.key_head == head && (key.size() <= 7 || *reg.key == key)) return &reg;
+    const Register* regs = data();
+    for (std::uint32_t i = 0; i < m_size; ++i)
+        if (regs[i].key_head == head && (key.size() <= 7 || *regs[i].key == key)) return regs + i;
     return nullptr;
 }
 
 Register& MapObject::ensure(const std::string* key) {
     if (const Register* r = find(*key)) return const_cast<Register&>(*r);
-    if (m_entries.empty()) m_entries.reserve(kFirstCapacity);
-    m_entries.push_back(Register{key, key_head_of(*key)});
-    if (!m_index && m_entries.size() > kIndexFrom) {
-        m_index = std::make_unique<std::unordered_map<std::string_view, std::uint32_t>>();
-        for (std::uint32_t i = 0; i < m_entries.size(); ++i) m_index->emplace(*m_entries[i].key, i);
-    } else if (m_index) {
-        m_index->emplace(*key, static_cast<std::uint32_t>(m_entries.size() - 1));
+    if (m_size == m_capacity) {
+        auto grown = std::make_unique<Register[]>(m_capacity * 2);
+        std::move(data(), data() + m_size, grown.get());
+        m_heap = std::move(grown);
+        m_capacity *= 2;
     }
-    return m_entries.back();
+    Register* regs = data();
+    Register& fresh = regs[m_size];
+    fresh = Register();
+    fresh.key = key;
+    fresh.key_head = key_head_of(*key);
+    ++m_size;
+    if (!m_index && m_size > kIndexFrom) {
+        m_index = std::make_unique<std::unordered_map<std::string_view, std::uint32_t>>();
+        for (std::uint32_t i = 0; i < m_size; ++i) m_index->emplace(*regs[i].key, i);
+    } else if (m_index) {
+        m_index->emplace(*key, m_size - 1);
+    }
+    return regs[m_size - 1];
 }
 
 }  // namespace crdt

@@ -5,12 +5,13 @@
 // annotation has ten keys) are a flat vector searched linearly, which beats
 // hashing; larger maps add a hash index.
 
+#include <array>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 
 #include "platform/crdt/op.h"
 
@@ -18,24 +19,35 @@ namespace crdt {
 
 struct Object;
 
-// 32 bytes, so that a map of ten keys fits in five cache lines: reading a
-// whole list of maps is bound by memory traffic. The key's length and first
-// seven bytes are kept inline, so a lookup of a short key never leaves the
-// register.
+// A register keeps its scalar inline, next to the key it is found by: a
+// whole list of maps is read every frame, so the cost of a read is the
+// memory it touches. The key's length and first seven bytes are kept inline
+// too, so a lookup of a short key never leaves the register.
 struct Register {
     const std::string* key = nullptr;  // borrowed: interned by the document
     std::uint64_t key_head = 0;        // key_head_of(*key)
     std::uint64_t id = 0;              // the winning op, as key_from_id; 0 while empty
-    // The value: a borrowed Scalar (the document's value arena), or a
-    // borrowed Object (owned by the document) tagged with the low bit; 0 when
-    // the winning op is a delete.
-    std::uintptr_t value = 0;
+    Object* object = nullptr;          // borrowed: the nested object, owned by the document
+    Scalar value;                      // when the winner put a scalar
+    bool has_value = false;            // false when the winner is a delete or an object
 
-    bool present() const { return value != 0; }
-    const Scalar* scalar() const { return value & 1 ? nullptr : reinterpret_cast<const Scalar*>(value); }
-    Object* child() const { return value & 1 ? reinterpret_cast<Object*>(value & ~std::uintptr_t{1}) : nullptr; }
-    void set(const Scalar* scalar, Object* child) {
-        value = child ? reinterpret_cast<std::uintptr_t>(child) | 1 : reinterpret_cast<std::uintptr_t>(scalar);
+    bool present() const { return has_value || object != nullptr; }
+    const Scalar* scalar() const { return has_value ? &value : nullptr; }
+    Object* child() const { return object; }
+    void set_scalar(const Scalar& v) {
+        value = v;
+        has_value = true;
+        object = nullptr;
+    }
+    void set_object(Object* child) {
+        value = Null{};
+        has_value = false;
+        object = child;
+    }
+    void clear() {
+        value = Null{};
+        has_value = false;
+        object = nullptr;
     }
 };
 
@@ -50,13 +62,24 @@ public:
     const Register* find(std::string_view key) const;
     // The register for the interned `key`, created empty when missing.
     Register& ensure(const std::string* key);
-    const std::vector<Register>& entries() const { return m_entries; }
+    std::span<const Register> entries() const { return std::span<const Register>(data(), m_size); }
 
 private:
+    // Registers live inline up to kInline keys (a review record has about
+    // ten), so the object and its values share cache lines; larger maps move
+    // them to the heap and add a hash index.
+    static constexpr std::uint32_t kInline = 10;
     static constexpr std::size_t kIndexFrom = 16;
-    static constexpr std::size_t kFirstCapacity = 10;  // a review record's usual size
-    std::vector<Register> m_entries;
+    const Register* data() const { return m_heap ? m_heap.get() : m_inline.data(); }
+    Register* data() { return m_heap ? m_heap.get() : m_inline.data(); }
+
+    // The small fields first, so a lookup reads them and the first
+    // registers from neighbouring cache lines.
+    std::uint32_t m_size = 0;
+    std::uint32_t m_capacity = kInline;
+    std::unique_ptr<Register[]> m_heap;
     std::unique_ptr<std::unordered_map<std::string_view, std::uint32_t>> m_index;  // key -> entry
+    std::array<Register, kInline> m_inline{};
 };
 
 }  // namespace crdt
