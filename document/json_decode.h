@@ -4,6 +4,7 @@
 // u64"). The struct reader implements the object and array forms of records.
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -62,6 +63,7 @@ base::Result<T> read_struct(const JsonNode& node, std::string_view expecting,
     const auto* object = std::get_if<JsonNode::Object>(&node.value);
     if (!object) return std::unexpected(invalid_type(node, expecting));
     std::array<bool, 16> seen{};
+    assert(fields.size() <= seen.size());  // our records have at most 9 fields
     for (const auto& member : *object) {
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (fields[i].name != member.key) continue;

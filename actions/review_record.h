@@ -1,0 +1,21 @@
+#pragma once
+// The identity of a file's review: the key "file:" + the normalised absolute
+// path, and the annotation-set record derived from it. Collaborators who open
+// the same path derive the same record and so share one review.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/store/record_id.h"
+
+namespace pdf_viewer::actions {
+
+inline constexpr std::string_view kFileKeyPrefix = "file:";
+inline constexpr std::string_view kAnnotationRecordKind = "annotations";
+
+// "file:/abs/dir/doc.pdf"; a relative path is joined to the working directory.
+std::string review_file_key(const std::filesystem::path& path);
+record::RecordId annotation_record_id(const std::filesystem::path& path);
+
+}  // namespace pdf_viewer::actions
