@@ -229,4 +229,35 @@ TEST(AutosaveWriter, AWriteThatFailsIsRetriedAndReportedUntilItSucceeds) {
     EXPECT_EQ(tail->rows.size(), 1u);
 }
 
+TEST(RoomMaintenance, CheckpointsMoveCommittedRowsIntoTheRoomFile) {
+    // Commits do not checkpoint (that would stall the writer), so the
+    // maintenance pass must, or the write-ahead log grows without bound.
+    store_test::TempDir dir;
+    const auto path = dir.path() / "room.sqlite";
+    auto backend = persist::SqliteBackend::open(path, persist::CreateFile::Yes);
+    ASSERT_TRUE(backend);
+    crdt::Document document;
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(document.put(crdt::kRoot, fmt::format("k{}", i), std::int64_t{i}));
+        document.commit();
+    }
+    const auto id = review_record("/docs/wal.pdf").id;
+    const auto history = document.history();
+    const persist::RecordChanges batch{id, std::vector<crdt::Change>(history.begin(), history.end())};
+    ASSERT_TRUE((*backend)->append_changes(std::span(&batch, 1)));
+    ASSERT_TRUE((*backend)->maintain());
+
+    // The room file alone, without its log, holds every row.
+    const auto copy = dir.path() / "copy.sqlite";
+    std::filesystem::copy_file(path, copy);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(copy.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* count = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM changes", -1, &count, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(count, 0), 50);
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+}
+
 }  // namespace
