@@ -41,9 +41,13 @@ struct Host {
 
 void schedule(Host& host);
 
+// A busy widget waits for results from other threads that only its update
+// step collects, so it keeps getting frames until the work is done.
+bool wants_frames(Widget& root) { return root.needs_frame() || root.needs_redraw() || root.busy(); }
+
 gboolean on_tick(GtkWidget* area, GdkFrameClock*, gpointer data) {
     auto& host = *static_cast<Host*>(data);
-    if (!host.root().needs_frame() && !host.root().needs_redraw()) {
+    if (!wants_frames(host.root())) {
         host.tick_id = 0;
         return G_SOURCE_REMOVE;
     }
@@ -51,10 +55,10 @@ gboolean on_tick(GtkWidget* area, GdkFrameClock*, gpointer data) {
     return G_SOURCE_CONTINUE;
 }
 
-// Asks for the next frame only while the widget wants one: one queued draw
-// for a changed picture, a tick callback for as long as it animates.
+// Asks for the next frame only while the widget wants one: a tick callback
+// runs for as long as it animates, has a changed picture or is busy.
 void schedule(Host& host) {
-    if (!host.root().needs_frame() && !host.root().needs_redraw()) return;
+    if (!wants_frames(host.root())) return;
     gtk_widget_queue_draw(host.area);
     if (host.tick_id == 0)
         host.tick_id = gtk_widget_add_tick_callback(host.area, on_tick, &host, nullptr);

@@ -6,8 +6,8 @@
 //   update(state); setup(theme); layout(bounds, scale); draw(ctx);
 //   frame_drawn(); records.push().
 // Between frames the host delivers input through handle_event and asks
-// needs_redraw / needs_frame whether to schedule another frame; an idle
-// widget answers false to both and gets no frames.
+// needs_redraw / needs_frame / busy whether to schedule another frame; an
+// idle widget answers false to all three and gets no frames.
 // Thread: UI thread only.
 
 #include <optional>
