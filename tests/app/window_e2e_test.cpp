@@ -132,8 +132,10 @@ protected:
         if (!m_dir.empty()) fs::remove_all(m_dir);
     }
 
-    void start_viewer() {
-        m_viewer = spawn({PV_VIEWER_BINARY},
+    void start_viewer(const std::vector<std::string>& args = {}) {
+        std::vector<std::string> argv = {PV_VIEWER_BINARY};
+        argv.insert(argv.end(), args.begin(), args.end());
+        m_viewer = spawn(argv,
                          {"DISPLAY=" + m_display, "GSK_RENDERER=cairo", "GTK_A11Y=none",
                           "NO_AT_BRIDGE=1", "XDG_DATA_HOME=" + (m_dir / "data").string(),
                           "KESA_WORKSPACE_ID=e2e"},
@@ -188,6 +190,27 @@ TEST_F(WindowEndToEnd, WindowOpensIdlesWithoutCpuAndClosesWithStatusZero) {
     EXPECT_EQ(*status, 0) << viewer_log();
     // The interactive run opened the workspace's review room.
     EXPECT_TRUE(fs::exists(m_dir / "data" / "pdf-viewer" / "rooms" / "e2e.sqlite")) << viewer_log();
+}
+
+// Opening a file keeps frames coming until the worker answers; afterwards
+// the window must fall idle again.
+TEST_F(WindowEndToEnd, WindowFallsIdleAfterOpeningAFileFromTheCommandLine) {
+    for (const std::string& file :
+         {std::string(PV_SOURCE_DIR "/../shared/corpus/pdfium__bookmarks.pdf"), std::string("/nonexistent.pdf")}) {
+        SCOPED_TRACE(file);
+        start_viewer({file});
+        ASSERT_FALSE(find_window().empty()) << viewer_log();
+        std::this_thread::sleep_for(4s);  // the opening toast fades after about 3 s
+        const long before = cpu_ticks(m_viewer);
+        std::this_thread::sleep_for(2s);
+        const double cpu_share = double(cpu_ticks(m_viewer) - before) / (2.0 * sysconf(_SC_CLK_TCK));
+        EXPECT_LT(cpu_share, 0.03) << "window still busy: " << cpu_share * 100 << "% CPU";
+        kill(m_viewer, SIGTERM);
+        const auto status = wait_exit(m_viewer, 10s);
+        m_viewer = -1;
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(*status, 0) << viewer_log();
+    }
 }
 
 TEST_F(WindowEndToEnd, StopSignalShutsDownCleanly) {
