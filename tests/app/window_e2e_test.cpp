@@ -103,20 +103,20 @@ protected:
         if (!xvfb || !xdotool) GTEST_SKIP() << "Xvfb or xdotool is not installed; window test skipped";
         m_dir = fs::temp_directory_path() / ("pv_e2e_" + std::to_string(getpid()));
         fs::create_directories(m_dir);
-        for (int n = 90 + getpid() % 100; n < 400; ++n) {
-            if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
-                fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-                continue;
-            m_display = ":" + std::to_string(n);
-            m_xvfb = spawn({xvfb->string(), m_display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
-                           {}, m_dir / "xvfb.log");
-            const fs::path socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            for (int i = 0; i < 250 && !fs::exists(socket); ++i) std::this_thread::sleep_for(20ms);
-            if (fs::exists(socket)) break;
-            kill(m_xvfb, SIGTERM);
-            wait_exit(m_xvfb, 2s);
-            m_xvfb = -1;
-        }
+        // Xvfb picks a free display itself and writes its number to the pipe,
+        // so parallel tests never share a server.
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        m_xvfb = spawn({xvfb->string(), "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                        "1600x1000x24", "-nolisten", "tcp"},
+                       {}, m_dir / "xvfb.log");
+        close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb reported no display";
+        m_display = ":" + number;
         ASSERT_GT(m_xvfb, 0) << "could not start Xvfb";
     }
 
