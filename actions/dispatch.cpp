@@ -43,7 +43,7 @@ base::Status dispatch_typed_action(kesa_actions::ActionHost& host, crdt::Documen
                                              std::move(context));
     if (!status) {
         if (auto logger = operation_logger())
-            logger->warn("action dispatch failed: {}", status.error().message);
+            logger->error("action dispatch failed: {}", status.error().message);
     }
     return status;
 }
