@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include <openssl/evp.h>
 #include <openssl/sha.h>
 
 #include "platform/crdt/op_codec.h"
@@ -51,8 +52,23 @@ private:
 }  // namespace
 
 ChangeHash hash_bytes(std::span<const std::uint8_t> bytes) {
+    // One-shot SHA256() looks the algorithm up, under a lock, on every call;
+    // loading a document hashes every change, so fetch it once per thread.
+    struct Digest {
+        EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+        ~Digest() {
+            EVP_MD_CTX_free(ctx);
+            EVP_MD_free(md);
+        }
+    };
+    thread_local Digest digest;
     ChangeHash h;
-    SHA256(bytes.data(), bytes.size(), h.data());
+    unsigned int length = 0;
+    if (!digest.md || !digest.ctx || EVP_DigestInit_ex(digest.ctx, digest.md, nullptr) != 1 ||
+        EVP_DigestUpdate(digest.ctx, bytes.data(), bytes.size()) != 1 ||
+        EVP_DigestFinal_ex(digest.ctx, h.data(), &length) != 1 || length != h.size())
+        SHA256(bytes.data(), bytes.size(), h.data());
     return h;
 }
 
