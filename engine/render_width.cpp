@@ -25,8 +25,12 @@ std::optional<std::uint32_t> render_pixel_width(std::uint32_t requested, PageSiz
     if (limit < kWidthStep) return std::nullopt;
     std::uint32_t width = kWidthStep * std::max<std::uint32_t>(1, requested / kWidthStep);
     width = std::max(width, kMinRenderWidth);
-    width = std::min(width, limit);
-    return std::min(width, kMaxRenderWidth);
+    width = std::min(std::min(width, limit), kMaxRenderWidth);
+    // The rendered height is rounded, which can tip a width at the limit
+    // just over the cap.
+    while (static_cast<double>(width) * std::round(width * aspect) > static_cast<double>(kMaxPicturePixels))
+        --width;
+    return width;
 }
 
 }  // namespace pdf_viewer::engine

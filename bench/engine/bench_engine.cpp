@@ -27,6 +27,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kWait = std::chrono::seconds(300);
 constexpr std::uint32_t kWidth = 1224;
+// Undrained pictures are bounded to 32 MiB; a page at 1224 px is about 8 MiB.
+// Two in flight keep the worker busy without the oldest being dropped.
+constexpr std::size_t kRendersInFlight = 2;
 
 double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -44,8 +47,8 @@ std::optional<std::pair<RasterDocId, std::size_t>> open_fresh(BlockingClient& wo
     return std::make_pair(opened.request_id, opened.open.page_list.size());
 }
 
-// Renders every page at kWidth through the worker, RGBA in memory, keeping
-// the render queue full. Returns milliseconds, or nullopt on a failure.
+// Renders every page at kWidth through the worker, RGBA in memory. Returns
+// milliseconds, or nullopt on a failure.
 std::optional<double> render_all_ms(BlockingClient& worker, const std::filesystem::path& path,
                                     std::size_t* pages_out) {
     auto opened = open_fresh(worker, path);
@@ -55,7 +58,7 @@ std::optional<double> render_all_ms(BlockingClient& worker, const std::filesyste
     auto start = Clock::now();
     std::size_t next = 0, done = 0, in_flight = 0;
     while (done < pages) {
-        while (next < pages && in_flight < 32) {
+        while (next < pages && in_flight < kRendersInFlight) {
             if (!worker.client().submit(request::RenderPage{document, static_cast<std::uint32_t>(next++), kWidth}))
                 return std::nullopt;
             ++in_flight;

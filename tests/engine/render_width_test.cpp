@@ -50,11 +50,15 @@ TEST(RenderWidth, PixelWidthHonoursThePixelCap) {
     };
     const std::vector<Case> cases{
         {"letter at 100", 100, {612, 792}, 96},
-        {"letter at 5000", 5000, {612, 792}, 4096},
         {"letter at 50", 50, {612, 792}, 96},
+        {"wide page at 5000 stops at 4096", 5000, {2000, 200}, 4096},
+        // A bigger picture could never be handed to the UI (32 MiB per
+        // result): sqrt(8388608 / 1.294) = 2546, one less once the height
+        // 3295 is rounded in.
+        {"zoomed letter page fits one result", 5000, {612, 792}, 2545},
         {"very tall page leaves less than a step", 1000, {1, 100000}, std::nullopt},
-        // sqrt(33554432 / 40) = 915.9: the cap, not a multiple of 24, wins.
-        {"tall page is capped", 2400, {100, 4000}, 915},
+        // sqrt(8388608 / 40) = 457.9: the cap, not a multiple of 24, wins.
+        {"tall page is capped", 2400, {100, 4000}, 457},
         {"invalid page", 1000, {612, 0}, std::nullopt},
     };
     for (const auto& c : cases) {

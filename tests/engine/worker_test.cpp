@@ -79,6 +79,19 @@ TEST_F(Worker, RendersAtSteppedWidthsAndServesRepeatsFromTheCache) {
     EXPECT_EQ(rotated.picture->height, 612u);
 }
 
+TEST_F(Worker, ZoomedRenderIsNotThrownAwayByTheResultLimit) {
+    BlockingClient worker;
+    RasterDocId document = open(worker, two_page_pdf());
+    ASSERT_TRUE(worker.client().submit(request::RenderPage{document, 0, 4096}));
+    auto answer = worker.wait_for([](const WorkerResult& r) { return is_large_result(r); }, kWait);
+    ASSERT_TRUE(answer);
+    const auto* picture = std::get_if<result::PagePicture>(&*answer);
+    ASSERT_NE(picture, nullptr) << "a zoomed page must arrive as a picture";
+    EXPECT_EQ(picture->width, 4080u) << "the result names the requested bucket";
+    EXPECT_EQ(picture->picture->width, 2545u);
+    EXPECT_LE(picture->picture->rgba.size(), 33'554'432u);
+}
+
 TEST_F(Worker, TextBoxesFollowThePageRotation) {
     BlockingClient worker;
     RasterDocId document = open(worker, two_page_pdf());

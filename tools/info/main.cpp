@@ -24,7 +24,9 @@ using namespace pdf_viewer::engine;
 using nlohmann::json;
 
 constexpr auto kWait = std::chrono::seconds(120);
-constexpr std::size_t kRendersInFlight = 32;
+// Undrained pictures are bounded to 32 MiB; a page at 1224 px is about 8 MiB.
+// Two in flight keep the worker busy without the oldest being dropped.
+constexpr std::size_t kRendersInFlight = 2;
 
 int fail_with(const std::string& message) {
     std::cerr << message << '\n';
@@ -62,7 +64,7 @@ base::Result<SharedTextLayer> page_text(BlockingClient& worker, RasterDocId docu
     return base::fail(base::ErrorKind::Failed, "{}", std::get<result::TextFailed>(*result).message);
 }
 
-// Renders every page, keeping the render queue full, and reports the time.
+// Renders every page, keeping the worker busy, and reports the time.
 base::Result<json> render_all(BlockingClient& worker, RasterDocId document, std::size_t pages,
                               std::uint32_t width) {
     auto start = std::chrono::steady_clock::now();
