@@ -83,7 +83,6 @@ inline constexpr unsigned long kErrorPassword = 4;
     X(FPDF_BOOL, FPDF_PageToDevice,                                                             \
       (FPDF_PAGE, int, int, int, int, int, double, double, int*, int*))                         \
     X(FPDF_BITMAP, FPDFBitmap_CreateEx, (int, int, int, void*, int))                            \
-    X(FPDF_BOOL, FPDFBitmap_FillRect, (FPDF_BITMAP, int, int, int, int, FPDF_DWORD))            \
     X(void, FPDFBitmap_Destroy, (FPDF_BITMAP))                                                  \
     X(void, FPDF_RenderPageBitmap, (FPDF_BITMAP, FPDF_PAGE, int, int, int, int, int, int))      \
     X(FPDF_TEXTPAGE, FPDFText_LoadPage, (FPDF_PAGE))                                            \

@@ -15,17 +15,16 @@ std::optional<Picture> render_page_rgba(const PdfiumDocument& document, int inde
     int w = static_cast<int>(width);
     int h = static_cast<int>(height_px);
 
-    // PDFium draws straight into the picture's buffer; byte-order reversal
-    // makes it write R, G, B, A, which is our layout.
+    // PDFium draws straight into the picture's buffer, which starts as opaque
+    // white paper; byte-order reversal makes it write R, G, B, A, our layout.
     Picture picture;
     picture.width = static_cast<std::uint32_t>(w);
     picture.height = static_cast<std::uint32_t>(h);
-    picture.rgba.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    picture.rgba.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0xFF);
     bool drawn = document.library().with_lock([&](const PdfiumApi& api) {
         pdfium::FPDF_BITMAP bitmap =
             api.FPDFBitmap_CreateEx(w, h, pdfium::kBitmapBgra, picture.rgba.data(), w * 4);
         if (bitmap == nullptr) return false;
-        api.FPDFBitmap_FillRect(bitmap, 0, 0, w, h, 0xFFFFFFFFUL);
         api.FPDF_RenderPageBitmap(bitmap, page->handle(), 0, 0, w, h, 0,
                                   pdfium::kRenderAnnotations | pdfium::kRenderReverseByteOrder);
         api.FPDFBitmap_Destroy(bitmap);
