@@ -1,5 +1,6 @@
 #include "engine/blocking_client.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace pdf_viewer::engine {
@@ -9,6 +10,9 @@ BlockingClient::BlockingClient(BlobAccess blobs) : m_client(connect(std::move(bl
 std::optional<WorkerResult> BlockingClient::wait_for(
     const std::function<bool(const WorkerResult&)>& accept, std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
+    // Poll quickly at first, then back off so a long wait leaves the CPU to
+    // the worker.
+    auto pause = std::chrono::microseconds(20);
     for (;;) {
         for (auto& result : m_client->drain()) m_unclaimed.push_back(std::move(result));
         for (auto it = m_unclaimed.begin(); it != m_unclaimed.end(); ++it) {
@@ -19,7 +23,8 @@ std::optional<WorkerResult> BlockingClient::wait_for(
             }
         }
         if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(1000));
     }
 }
 
