@@ -10,4 +10,15 @@ record::RecordId annotation_record_id(const std::filesystem::path& path) {
     return record::RecordId::derived(kAnnotationRecordKind, review_file_key(path));
 }
 
+record::RecordDescriptor review_record_descriptor(const std::filesystem::path& path) {
+    const std::string key = review_file_key(path);
+    return record::RecordDescriptor{
+        .id = record::RecordId::derived(kAnnotationRecordKind, key),
+        .kind = std::string(kAnnotationSetKind),
+        .key = key,
+        .related = record::RecordId::derived(kFileRecordKind, key),
+        .relation = std::string(kMarksUpRelation),
+    };
+}
+
 }  // namespace pdf_viewer::actions

@@ -13,9 +13,14 @@ namespace pdf_viewer::actions {
 
 inline constexpr std::string_view kFileKeyPrefix = "file:";
 inline constexpr std::string_view kAnnotationRecordKind = "annotations";
+inline constexpr std::string_view kAnnotationSetKind = "annotation-set";
+inline constexpr std::string_view kFileRecordKind = "file";
+inline constexpr std::string_view kMarksUpRelation = "marks-up";
 
 // "file:/abs/dir/doc.pdf"; a relative path is joined to the working directory.
 std::string review_file_key(const std::filesystem::path& path);
 record::RecordId annotation_record_id(const std::filesystem::path& path);
+// The file's "annotation-set" record, related to the file's record by "marks-up".
+record::RecordDescriptor review_record_descriptor(const std::filesystem::path& path);
 
 }  // namespace pdf_viewer::actions

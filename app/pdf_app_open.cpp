@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include "actions/review_record.h"
 #include "app/pdf_app.h"
 #include "engine/pdf_worker.h"
 #include "engine/worker_ids.h"
@@ -13,23 +14,6 @@ namespace pdf_viewer::app {
 namespace {
 
 constexpr std::string_view kWorkerUnavailable = "the PDF worker could not be started";
-constexpr std::string_view kAnnotationsKind = "annotations";
-constexpr std::string_view kAnnotationSetKind = "annotation-set";
-constexpr std::string_view kFileKind = "file";
-constexpr std::string_view kMarksUp = "marks-up";
-
-// The review record of a file: every process that opens the same normalised
-// path derives the same identity, and so shares the same review.
-record::RecordDescriptor annotation_record_for(const std::string& path) {
-    const std::string key = "file:" + record::normalise(path);
-    return record::RecordDescriptor{
-        .id = record::RecordId::derived(kAnnotationsKind, key),
-        .kind = std::string(kAnnotationSetKind),
-        .key = key,
-        .related = record::RecordId::derived(kFileKind, key),
-        .relation = std::string(kMarksUp),
-    };
-}
 
 }  // namespace
 
@@ -68,7 +52,7 @@ void PdfApp::drain_worker_results() {
             m_display_name = opened->open.display_name;
             m_document_path = path;
             m_page_count = opened->open.display.pages.size();
-            m_annotation_record = annotation_record_for(path);
+            m_annotation_record = actions::review_record_descriptor(path);
             m_document_loaded = true;
             m_load_error.reset();
             clear_status_message();

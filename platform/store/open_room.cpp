@@ -94,16 +94,10 @@ base::Result<std::filesystem::path> resolve_room_path(std::string_view workspace
     return data_home / "pdf-viewer" / "rooms" / room_file_name(workspace);
 }
 
-OpenedRoom open_room(std::string_view app_id, std::string_view workspace) {
-    auto path = resolve_room_path(workspace);
-    if (!path) return degraded_room(path.error().message);
-    if (path->has_parent_path()) {
-        if (auto dirs = create_private_dirs(path->parent_path()); !dirs) return degraded_room(dirs.error().message);
-    }
-    auto backend = SqliteBackend::open(*path, CreateFile::Yes);
-    if (!backend) return degraded_room(base::prefixed(backend.error(), path->string()).message);
-
-    spdlog::info("{}: review room {}", app_id, (*backend)->description());
+base::Result<OpenedRoom> open_room_file(const std::filesystem::path& path, CreateFile create) {
+    if (create == CreateFile::Yes && path.has_parent_path()) TRY(create_private_dirs(path.parent_path()));
+    auto backend = SqliteBackend::open(path, create);
+    if (!backend) return std::unexpected(base::prefixed(backend.error(), path.string()));
     auto queue = std::make_shared<WriteQueue>(*backend);
     OpenedRoom room;
     room.autosave = std::make_unique<Autosave>(queue);
@@ -111,6 +105,15 @@ OpenedRoom open_room(std::string_view app_id, std::string_view workspace) {
     room.blobs = std::make_shared<vdoc::blobstore::BlobStore>(*backend);
     room.location = (*backend)->description();
     return room;
+}
+
+OpenedRoom open_room(std::string_view app_id, std::string_view workspace) {
+    auto path = resolve_room_path(workspace);
+    if (!path) return degraded_room(path.error().message);
+    auto room = open_room_file(*path, CreateFile::Yes);
+    if (!room) return degraded_room(room.error().message);
+    spdlog::info("{}: review room {}", app_id, room->location);
+    return std::move(*room);
 }
 
 }  // namespace persist

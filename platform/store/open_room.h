@@ -13,6 +13,7 @@
 #include "platform/store/autosave.h"
 #include "platform/store/blob_store.h"
 #include "platform/store/record_set.h"
+#include "platform/store/room_backend.h"
 
 namespace persist {
 
@@ -32,6 +33,10 @@ struct OpenedRoom {
 // unsupported URL) the result keeps everything in memory, says why in
 // records->degraded_reason(), and leaves whatever is on disk untouched.
 OpenedRoom open_room(std::string_view app_id, std::string_view workspace);
+
+// Opens the room file at `path` for a tool that must not silently fall back to
+// memory: any failure is returned. CreateFile::No refuses a missing file.
+base::Result<OpenedRoom> open_room_file(const std::filesystem::path& path, CreateFile create);
 
 // The room file the application would open for `workspace`, honouring
 // KESA_ROOM_URL. Fails for a PostgreSQL URL (not in this build), a URL of

@@ -24,6 +24,9 @@
 
 namespace persist {
 
+// Whether opening a room may create its file when it is missing.
+enum class CreateFile { No, Yes };
+
 using RowId = std::int64_t;
 
 struct RecordInfo {

@@ -15,7 +15,6 @@
 
 namespace persist {
 
-enum class CreateFile { No, Yes };
 
 class SqliteBackend final : public RoomBackend {
 public:

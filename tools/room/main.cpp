@@ -1,5 +1,6 @@
 // pdf-viewer-room: inspect and compact a review room from the command line.
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "platform/store/open_room.h"
 #include "platform/store/sqlite_backend.h"
+#include "tools/room/room_apply.h"
 #include "tools/room/room_commands.h"
 
 namespace {
@@ -26,6 +28,10 @@ Commands:
   records            list the room's records: identity, kind, key, change count, size in bytes
   dump FILE.pdf      print the review document of FILE.pdf as JSON
   heads FILE.pdf     print the review's current change hashes, one per line
+  apply FILE.pdf ACTION_JSON...
+                     apply typed review actions to the review of FILE.pdf, each as its
+                     own change, e.g. '{"ToggleResolved":{"id":"…"}}'; a bad action
+                     prints why and changes nothing
   compact [FILE.pdf] rewrite the review of FILE.pdf (or every record) as one snapshot
                      plus the changes after it; safe while the viewer runs
 
@@ -69,6 +75,11 @@ int run(const Options& options) {
         auto resolved = persist::resolve_room_path(default_workspace());
         if (!resolved) return failure(resolved.error());
         path = *resolved;
+    }
+    if (options.command == "apply") {
+        const std::vector<std::string> actions(options.args.begin() + 1, options.args.end());
+        auto applied = pdf_viewer::tools::apply_actions(path, options.args[0], actions);
+        return applied ? kExitOk : failure(applied.error());
     }
     if (!std::filesystem::exists(path)) {
         return failure(base::Error{base::ErrorKind::NotFound, fmt::format("no review room at {}", path.string())});
@@ -123,7 +134,7 @@ int main(int argc, char** argv) {
         std::string_view command;
         std::size_t min, max;
     };
-    constexpr Arity kCommands[] = {{"records", 0, 0}, {"dump", 1, 1}, {"heads", 1, 1}, {"compact", 0, 1}};
+    constexpr Arity kCommands[] = {{"records", 0, 0}, {"dump", 1, 1}, {"heads", 1, 1}, {"compact", 0, 1}, {"apply", 2, SIZE_MAX}};
     for (const auto& c : kCommands) {
         if (c.command != options.command) continue;
         if (options.args.size() < c.min || options.args.size() > c.max)

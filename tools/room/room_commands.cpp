@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "actions/review_record.h"
 #include "platform/store/compaction.h"
 #include "platform/store/record_loader.h"
 #include "tools/room/room_dump.h"
@@ -14,12 +15,9 @@ namespace pdf_viewer::tools {
 
 namespace {
 
-constexpr std::string_view kReviewKind = "annotations";
-constexpr std::string_view kFileKeyPrefix = "file:";
-
 // Fails with NotFound when the room holds nothing for the file's review.
 base::Result<persist::LogTail> review_log(persist::RoomBackend& room, const std::filesystem::path& pdf) {
-    const record::RecordId id = review_record_of(pdf);
+    const record::RecordId id = actions::annotation_record_id(pdf);
     auto tail = TRY(room.read_log(id, 0));
     if (!tail.snapshot && tail.rows.empty())
         return base::fail(base::ErrorKind::NotFound, "{} has no review in this room (record {})",
@@ -28,10 +26,6 @@ base::Result<persist::LogTail> review_log(persist::RoomBackend& room, const std:
 }
 
 }  // namespace
-
-record::RecordId review_record_of(const std::filesystem::path& pdf) {
-    return record::RecordId::derived(kReviewKind, std::string(kFileKeyPrefix) + record::normalise(pdf));
-}
 
 base::Status list_records(persist::RoomBackend& room, std::FILE* out) {
     const auto records = TRY(room.records());
@@ -63,7 +57,7 @@ base::Status list_records(persist::RoomBackend& room, std::FILE* out) {
 
 base::Status print_dump(persist::RoomBackend& room, const std::filesystem::path& pdf, std::FILE* out) {
     TRY(review_log(room, pdf));
-    const std::string json = TRY(dump_review(room, review_record_of(pdf)));
+    const std::string json = TRY(dump_review(room, actions::annotation_record_id(pdf)));
     fmt::print(out, "{}\n", json);
     return {};
 }
@@ -79,7 +73,7 @@ base::Status compact(persist::RoomBackend& room, const std::optional<std::filesy
     std::vector<record::RecordId> ids;
     if (pdf) {
         TRY(review_log(room, *pdf));
-        ids.push_back(review_record_of(*pdf));
+        ids.push_back(actions::annotation_record_id(*pdf));
     } else {
         for (const auto& info : TRY(room.records())) ids.push_back(info.id);
     }

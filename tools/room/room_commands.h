@@ -12,9 +12,6 @@
 
 namespace pdf_viewer::tools {
 
-// The review record identity of a PDF path, as the application derives it.
-record::RecordId review_record_of(const std::filesystem::path& pdf);
-
 base::Status list_records(persist::RoomBackend& room, std::FILE* out);
 base::Status print_dump(persist::RoomBackend& room, const std::filesystem::path& pdf, std::FILE* out);
 base::Status print_heads(persist::RoomBackend& room, const std::filesystem::path& pdf, std::FILE* out);

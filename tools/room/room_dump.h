@@ -9,7 +9,8 @@
 
 namespace pdf_viewer::tools {
 
-// The record's document as JSON. Fails when the record has no log or the
+// The review as one JSON object: page plan, annotations, comments and
+// signatures, as the application reads them. Fails when the record has no log or the
 // log does not decode.
 base::Result<std::string> dump_review(persist::RoomBackend& room, const record::RecordId& id);
 

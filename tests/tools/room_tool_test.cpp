@@ -1,10 +1,14 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
+#include "document/review_dump.h"
 #include "platform/store/open_room.h"
 #include "tests/store/store_test_support.h"
 
@@ -37,7 +41,7 @@ protected:
             ASSERT_TRUE(room.records->document().put(crdt::kRoot, "n", std::int64_t{i}));
             room.records->push();
         }
-        m_json = room.records->document().to_json();
+        m_json = pdf_viewer::document::dump_review_json(room.records->document()).dump();
     }
     std::string room_arg() const { return "--room '" + m_room.string() + "'"; }
 
@@ -90,6 +94,35 @@ TEST_F(RoomToolTest, ReportsFailuresAndUsageErrorsByExitCode) {
         EXPECT_EQ(run.exit_code, c.exit_code) << c.args << "\n" << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.args << "\n" << run.output;
     }
+}
+
+TEST_F(RoomToolTest, AppliesActionsFromSeveralProcessesToOneReview) {
+    const std::string first =
+        R"('{"AddAnnotation":{"id":"a1","page":1,"geom":{"Highlight":{"x":1.5,"y":2.0,"w":30.0,"h":4.0}},"color":"green","author":"Ann"}}')";
+    const std::string second =
+        R"('{"AddAnnotation":{"id":"a2","page":1,"geom":{"Note":{"x":5.0,"y":6.0}},"color":"pink","author":"Bo"}}')";
+    // Two writers at once, as two shells would run them.
+    const std::string both = std::string(PV_ROOM_TOOL) + " " + room_arg() + " apply /docs/b.pdf " + first + " & " +
+                             PV_ROOM_TOOL + " " + room_arg() + " apply /docs/b.pdf " + second + "; wait";
+    ASSERT_EQ(std::system(both.c_str()), 0);
+
+    auto dump = run_tool(room_arg() + " dump /docs/b.pdf");
+    ASSERT_EQ(dump.exit_code, 0) << dump.output;
+    auto review = nlohmann::json::parse(dump.output);
+    ASSERT_EQ(review["annotations"].size(), 2u) << dump.output;
+    std::set<std::string> ids;
+    for (const auto& annotation : review["annotations"]) ids.insert(annotation["id"].get<std::string>());
+    EXPECT_EQ(ids, (std::set<std::string>{"a1", "a2"}));
+    EXPECT_EQ(review["annotations"][0].size(), 5u) << "id, page, author, color, geom";
+}
+
+TEST_F(RoomToolTest, BadActionPrintsTheDecoderMessageAndChangesNothing) {
+    const std::string good =
+        R"('{"AddAnnotation":{"id":"a1","page":1,"geom":{"Note":{"x":5.0,"y":6.0}},"color":"pink","author":"Bo"}}')";
+    auto run = run_tool(room_arg() + " apply /docs/a.pdf " + good + R"( '{"AddAnnotation":{"id":"a9"}}')");
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    EXPECT_NE(run.output.find("missing field `page`"), std::string::npos) << run.output;
+    EXPECT_EQ(run_tool(room_arg() + " dump /docs/a.pdf").output, m_json + "\n");
 }
 
 }  // namespace
