@@ -29,8 +29,8 @@ std::string typed_action_label(const nlohmann::ordered_json& encoded) {
 
 kesa_actions::ActionContext typed_action_context(const nlohmann::ordered_json& encoded) {
     kesa_actions::ActionContext context;
-    context.app_id = kDispatchAppId;
-    context.app_name = kAppName;
+    context.app_id = kAppId;
+    context.app_name = kAppDisplayName;
     context.label = typed_action_label(encoded);
     return context;
 }

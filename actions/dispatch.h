@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "actions/app_identity.h"
 #include "document/review_action.h"
 #include "platform/actions/action_context.h"
 #include "platform/actions/action_host.h"
@@ -16,8 +17,6 @@
 
 namespace pdf_viewer::actions {
 
-inline constexpr std::string_view kDispatchAppId = "org.pdfviewer.desk";
-inline constexpr std::string_view kAppName = "PDF Viewer";
 inline constexpr std::string_view kFallbackLabel = "Update";
 inline constexpr std::string_view kOperationLogger = "pdf_viewer.operation";
 

@@ -10,12 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "actions/app_identity.h"
 #include "platform/ui/launch_args.h"
 
 namespace pdf_viewer::app {
 
 // The application identifier, also the review room's application name.
-inline constexpr std::string_view kAppId = "org.pdfviewer.Main";
+using actions::kAppId;
 inline constexpr std::string_view kSampleFlag = "--sample";
 // The all-zero UUID: every start without a workspace shares one local room.
 inline constexpr std::string_view kNilUuid = "00000000-0000-0000-0000-000000000000";

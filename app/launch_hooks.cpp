@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "app/pdf_app.h"
+#include "engine/blob_access.h"
 #include "platform/store/open_room.h"
 #include "platform/store/record_set.h"
 #include "platform/ui/frame_harness.h"
@@ -14,41 +15,50 @@ namespace {
 
 constexpr kesa_ui::WindowSize kDefaultWindowSize{1280, 800};
 
-std::unique_ptr<PdfApp> app_opening(const std::string& path) {
-    auto app = std::make_unique<PdfApp>();
-    app->start_open(path);
+// What an interactive run hands the application besides the launch
+// arguments: the room's content store and why the room is degraded, if it is.
+struct RoomServices {
+    engine::BlobAccess blobs;
+    std::optional<std::string> degraded_reason;
+};
+
+std::unique_ptr<PdfApp> build_app(const kesa_ui::LaunchArgs& args, RoomServices services) {
+    const StartPlan plan = choose_start(args);
+    auto app = std::make_unique<PdfApp>(process_env(), std::move(services.blobs));
+    switch (plan.kind) {
+    case StartKind::Scene:
+        // The fixed scenes draw on the sample review, which this build does
+        // not have yet; the nearest window is the one the rest of the
+        // command line asks for.
+        if (!plan.path)
+            spdlog::warn("scene \"{}\" is not available in this build; showing the start window", plan.scene);
+        break;
+    case StartKind::Sample:
+        spdlog::warn("the sample document is not available in this build; showing the start window");
+        break;
+    case StartKind::OpenFile:
+    case StartKind::Empty: break;
+    }
+    if (plan.path) app->start_open(*plan.path);
+    // Shown after the open so that the room's trouble is what the user reads first.
+    if (services.degraded_reason) app->set_status_message(*services.degraded_reason);
     return app;
 }
 
 }  // namespace
 
 std::unique_ptr<kesa_ui::Widget> build_root_widget(const kesa_ui::LaunchArgs& args) {
-    const StartPlan plan = choose_start(args);
-    switch (plan.kind) {
-    case StartKind::Scene:
-        // The fixed scenes draw on the sample review, which this build does
-        // not have yet; the nearest window is the one the rest of the
-        // command line asks for.
-        if (plan.path) return app_opening(*plan.path);
-        spdlog::warn("scene \"{}\" is not available in this build; showing the start window",
-                     plan.scene);
-        return std::make_unique<PdfApp>();
-    case StartKind::OpenFile: return app_opening(*plan.path);
-    case StartKind::Sample:
-        spdlog::warn("the sample document is not available in this build; showing the start window");
-        return std::make_unique<PdfApp>();
-    case StartKind::Empty: break;
-    }
-    return std::make_unique<PdfApp>();
+    return build_app(args, RoomServices{});
 }
 
 base::Result<kesa_ui::LegacyLaunchInputs> build_launch_inputs(const kesa_ui::LaunchArgs& args) {
     const EnvLookup env = process_env();
     const LaunchIdentity identity = launch_identity(env, kAppId);
     persist::OpenedRoom room = persist::open_room(kAppId, identity.workspace);
-    if (auto reason = room.records->degraded_reason()) spdlog::warn("{}", *reason);
+    auto reason = room.records->degraded_reason();
+    if (reason) spdlog::warn("{}", *reason);
     kesa_ui::State state;
-    auto root = build_root_widget(args);
+    auto root = build_app(args, RoomServices{engine::blob_access_from(room.blobs), reason});
     if (!root) return base::fail("the application window could not be built");
     return kesa_ui::LegacyLaunchInputs(std::move(state), std::move(root), std::move(room.autosave))
         .with_records({.package = identity.package, .workspace = identity.workspace, .instance = {}},

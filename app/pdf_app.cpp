@@ -16,7 +16,8 @@ namespace pdf_viewer::app {
 
 using kesa_ui::Rect;
 
-PdfApp::PdfApp(const EnvLookup& env) : m_worker(engine::connect()), m_author(author_name(env)) {}
+PdfApp::PdfApp(const EnvLookup& env, engine::BlobAccess blobs)
+    : m_worker(engine::connect(std::move(blobs))), m_author(author_name(env)) {}
 
 PdfApp::~PdfApp() = default;
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "app/launch_config.h"
+#include "engine/blob_access.h"
 #include "platform/store/record_id.h"
 #include "platform/ui/clock.h"
 #include "platform/ui/geometry.h"
@@ -32,8 +33,10 @@ inline constexpr double kToolbarHeight = 56;
 class PdfApp final : public kesa_ui::Widget {
 public:
     // Reads the author (MORVA_APP_ID) from `env` and connects to the PDF
-    // worker, starting its thread with the first application.
-    explicit PdfApp(const EnvLookup& env = process_env());
+    // worker, starting its thread with the first application. `blobs` is the
+    // room's content store, which serves imported pages; without it imports
+    // are refused.
+    explicit PdfApp(const EnvLookup& env = process_env(), engine::BlobAccess blobs = {});
     ~PdfApp() override;
 
     // kesa_ui::Widget

@@ -1,6 +1,7 @@
 #include "app/launch_hooks.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 
 #include <cairo.h>
@@ -64,6 +65,17 @@ TEST(RootWidgetBuilder, BuildsThePdfAppForEveryStart) {
     auto opening = build_root_widget(with_file);
     ASSERT_NE(opening, nullptr);
     EXPECT_TRUE(static_cast<PdfApp&>(*opening).is_opening());
+}
+
+TEST(LaunchInputs, AnUnusableRoomIsReportedOnTheStatusLine) {
+    // A room URL this build cannot serve: the start goes on in memory and says so.
+    ::setenv("KESA_ROOM_URL", "postgresql://localhost/reviews", 1);
+    auto inputs = build_launch_inputs(kesa_ui::LaunchArgs{});
+    ::unsetenv("KESA_ROOM_URL");
+    ASSERT_TRUE(inputs.has_value()) << inputs.error().message;
+    const auto& status = static_cast<PdfApp&>(inputs->root()).status_message();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->starts_with("Review room unavailable: ")) << *status;
 }
 
 TEST(LaunchDescription, CarriesTheProgramsEntries) {
