@@ -17,13 +17,16 @@ namespace pdf_viewer::app {
 using kesa_ui::Rect;
 
 PdfApp::PdfApp(const EnvLookup& env, engine::BlobAccess blobs)
-    : m_worker(engine::connect(std::move(blobs))), m_author(author_name(env)) {}
+    : m_blob_contains(blobs.contains), m_author(author_name(env)) {
+    m_worker = engine::connect(std::move(blobs));
+}
 
 PdfApp::~PdfApp() = default;
 
 void PdfApp::update(kesa_ui::State& state) {
     drain_worker_results();
     if (!sync_annotation_record(state)) return;
+    if (persist::RecordSet* records = state.records()) sync_page_plan(records->document());
     expire_status_message(state.now());
 }
 
@@ -154,7 +157,12 @@ bool PdfApp::needs_redraw() const {
     return m_redraw || m_last_frame_animating || m_status_message.has_value();
 }
 
-bool PdfApp::busy() const { return m_open_ticket.has_value() || m_pending_sync || m_last_frame_animating; }
+// A composition in flight counts too: the pages it brings change the picture,
+// so hosts keep collecting results and screenshots wait for it.
+bool PdfApp::busy() const {
+    return m_open_ticket.has_value() || m_pending_sync || m_pending_composition.has_value() ||
+           m_last_frame_animating;
+}
 
 
 void PdfApp::set_status_message(std::string text) {

@@ -5,12 +5,16 @@
 // Thread: UI thread only.
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/launch_config.h"
+#include "document/page_plan_entry.h"
+#include "document/page_plan_sync.h"
 #include "engine/blob_access.h"
 #include "platform/store/record_id.h"
 #include "platform/ui/clock.h"
@@ -21,6 +25,11 @@
 namespace pdf_viewer::engine {
 class PdfClient;
 }
+
+namespace pdf_viewer::engine::result {
+struct PlanApplied;
+struct PlanFailed;
+}  // namespace pdf_viewer::engine::result
 
 namespace pdf_viewer::app {
 
@@ -77,6 +86,8 @@ public:
     const std::string& display_name() const { return m_display_name; }
     const std::string& document_path() const { return m_document_path; }
     std::size_t page_count() const { return m_page_count; }
+    // The page plan the worker's document shows (after its last composition).
+    const std::vector<document::PagePlanEntry>& composed_plan() const { return m_composed.plan; }
     const std::optional<std::string>& status_message() const { return m_status_message; }
     const std::optional<std::string>& load_error() const { return m_load_error; }
     bool open_picker_requested() const { return m_open_picker_requested; }
@@ -95,7 +106,20 @@ private:
     // Update-step stages, in the order update() runs them.
     void drain_worker_results();
     bool sync_annotation_record(kesa_ui::State& state);
+    void sync_page_plan(crdt::Document& doc);
     void expire_status_message(kesa_ui::Instant now);
+
+    // A composition of the plan by the worker: the plan and the blob states it
+    // was sent with.
+    struct PlanComposition {
+        std::vector<document::PagePlanEntry> plan;
+        std::vector<std::uint8_t> blob_states;
+    };
+    void reset_page_plan(std::size_t page_count, bool renderer_available);
+    std::vector<std::uint8_t> blob_states(const std::vector<document::PagePlanEntry>& plan) const;
+    void request_composition();
+    void handle_plan_applied(const engine::result::PlanApplied& applied);
+    void handle_plan_failed(const engine::result::PlanFailed& failed);
 
     void report_open_failure(const std::string& path, std::string_view message);
     void request_open_picker();
@@ -103,6 +127,8 @@ private:
 
     // Worker link: absent when the worker could not be reached.
     std::unique_ptr<engine::PdfClient> m_worker;
+    // Whether the room's content store holds a blob (for composition requests).
+    std::function<bool(const std::string&)> m_blob_contains;
 
     // Open document
     bool m_document_loaded = false;
@@ -113,6 +139,13 @@ private:
     std::optional<OpenTicket> m_open_ticket;
     std::optional<record::RecordDescriptor> m_annotation_record;
     bool m_pending_sync = false;
+
+    // Shared page plan
+    std::size_t m_source_page_count = 0;  // pages of the opened PDF
+    bool m_renderer_available = false;    // PDFium (not the text fallback) holds the document
+    document::PagePlanSyncState m_plan_sync;
+    PlanComposition m_composed;  // what the worker's document shows now
+    std::optional<PlanComposition> m_pending_composition;
 
     // Pending work
     bool m_open_picker_requested = false;

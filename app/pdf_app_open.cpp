@@ -52,6 +52,7 @@ void PdfApp::drain_worker_results() {
             m_display_name = opened->open.display_name;
             m_document_path = path;
             m_page_count = opened->open.display.pages.size();
+            reset_page_plan(m_page_count, opened->open.backend == engine::Backend::Native);
             m_annotation_record = actions::review_record_descriptor(path);
             m_document_loaded = true;
             m_load_error.reset();
@@ -70,8 +71,12 @@ void PdfApp::drain_worker_results() {
             if (!m_open_ticket || m_open_ticket->request_id != superseded->open.request_id) continue;
             m_open_ticket.reset();
             request_redraw();
+        } else if (auto* applied = std::get_if<engine::result::PlanApplied>(&result)) {
+            handle_plan_applied(*applied);
+        } else if (auto* plan_failed = std::get_if<engine::result::PlanFailed>(&result)) {
+            handle_plan_failed(*plan_failed);
         }
-        // Page pictures, text, plans, imports and saves answer requests this
+        // Page pictures, text, imports and saves answer requests this
         // application sends once pages are drawn and edited; until then any
         // such result is for a document it does not show and is dropped.
     }

@@ -6,6 +6,8 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include "document/apply_action.h"
+#include "document/page_plan.h"
 #include "platform/store/record_set.h"
 #include "platform/ui/state.h"
 #include "platform/ui/theme.h"
@@ -150,6 +152,34 @@ TEST(PdfApp, OpeningARealPdfLoadsItAndSwitchesToItsReviewRecord) {
     EXPECT_EQ(app.annotation_record()->id, expected);
     EXPECT_EQ(app.annotation_record()->relation, "marks-up");
     EXPECT_EQ(harness.state().records()->identity(), expected);
+}
+
+std::vector<std::string> plan_ids(const std::vector<document::PagePlanEntry>& plan) {
+    std::vector<std::string> ids;
+    for (const auto& entry : plan) ids.push_back(entry.id);
+    return ids;
+}
+
+TEST(PdfApp, OpeningSeedsTheSharedPlanAndAPlanEditIsComposedByTheWorker) {
+    // pdfium__rectangles_multi_pages.pdf has 5 pages.
+    auto harness = opened_harness(PV_SOURCE_DIR "/../shared/corpus/pdfium__rectangles_multi_pages.pdf");
+    PdfApp& app = app_of(harness);
+    ASSERT_TRUE(app.document_loaded()) << app.load_error().value_or("");
+    crdt::Document& doc = harness.state().records()->document();
+    const std::vector<std::string> seeded{"source-1", "source-2", "source-3", "source-4", "source-5"};
+    EXPECT_EQ(plan_ids(document::read_page_plan(doc)), seeded);
+    EXPECT_EQ(plan_ids(app.composed_plan()), seeded);  // what the opened PDF shows already
+    EXPECT_FALSE(app.busy());
+
+    // A collaborator's edit reaches the document; the next updates compose it.
+    document::apply_action(doc, document::PdfViewerAction{document::DeletePagePlan{"source-2"}});
+    document::apply_action(doc, document::PdfViewerAction{document::MovePagePlan{"source-5", std::nullopt}});
+    ASSERT_TRUE(harness.wait_for_visuals(std::chrono::seconds(20)).has_value());
+    const std::vector<std::string> edited{"source-5", "source-1", "source-3", "source-4"};
+    EXPECT_EQ(plan_ids(document::read_page_plan(doc)), edited);
+    EXPECT_EQ(plan_ids(app.composed_plan()), edited);
+    EXPECT_EQ(app.page_count(), 4u);
+    EXPECT_FALSE(app.status_message().has_value()) << *app.status_message();
 }
 
 TEST(PdfApp, FailedOpenShowsTheErrorScreen) {
