@@ -41,13 +41,7 @@ std::optional<crdt::ObjId> map_at(const crdt::Document& doc, crdt::ObjId list, s
 }
 
 std::optional<std::size_t> find_by_id(const crdt::Document& doc, crdt::ObjId list, std::string_view id) {
-    const crdt::ListView view = doc.list_view(list);
-    const std::size_t n = view.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::string* text = view_text(view.map(i), key::kId);
-        if (text && *text == id) return i;
-    }
-    return std::nullopt;
+    return doc.list_view(list).find_text(key::kId, id);
 }
 
 std::optional<std::string> get_text(const crdt::Document& doc, crdt::ObjId map, std::string_view k) {

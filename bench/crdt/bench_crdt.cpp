@@ -256,10 +256,8 @@ int main() {
         std::string id = ids[k];
         ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(k));
         auto t1 = Clock::now();
-        crdt::ListView view = doc.list_view(anns);
-        std::size_t i = 0;
-        for (; i < view.size(); ++i)
-            if (text_of(view.map(i).scalar("id")) == id) break;
+        const crdt::ListView view = doc.list_view(anns);
+        const std::size_t i = view.find_text("id", id).value_or(view.size());
         scan_ms += ms_since(t1);
         if (i != k) ++mismatches;
         must(doc.delete_at(anns, i));

@@ -85,6 +85,11 @@ public:
     const Scalar* scalar(std::size_t index) const;  // nullptr when out of range or an object
     std::optional<Value> get(std::size_t index) const;
     MapView map(std::size_t index) const;  // empty unless the element is a map
+    // The index of the first element that is a map whose `key` holds the
+    // string `text`, such as the element with a given "id"; nullopt when
+    // there is none. Cheaper than reading map(i).scalar(key) in a loop: it
+    // compares a hash stored with each string before the string itself.
+    std::optional<std::size_t> find_text(std::string_view key, std::string_view text) const;
 
 private:
     friend class Document;

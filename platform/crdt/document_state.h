@@ -20,11 +20,14 @@
 
 namespace crdt {
 
+// The kind and the map's first register come first, so that checking a
+// map's first key (an element's "id") during a scan over a list of maps
+// reads the start of each object and nothing else.
 struct Object {
     ObjKind kind;
+    MapObject map;                     // used when kind == Map
     ObjId id;
     std::unique_ptr<ListObject> list;  // set when kind == List
-    MapObject map;                     // used when kind == Map
     Object(ObjKind k, ObjId i) : kind(k), id(i) {
         if (k == ObjKind::List) list = std::make_unique<ListObject>();
     }

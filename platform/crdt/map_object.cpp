@@ -4,12 +4,11 @@
 
 namespace crdt {
 
-const Register* MapObject::find(std::string_view key) const {
+const Register* MapObject::find(std::string_view key, std::uint64_t head) const {
     if (m_index) {
         auto it = m_index->find(key);
         return it == m_index->end() ? nullptr : data() + it->second;
     }
-    const std::uint64_t head = key_head_of(key);
     const Register* regs = data();
     for (std::uint32_t i = 0; i < m_size; ++i)
         if (regs[i].key_head == head && (key.size() <= 7 || *regs[i].key == key)) return regs + i;

@@ -42,6 +42,20 @@ MapView ListView::map(std::size_t index) const {
     return child && child->kind == ObjKind::Map ? MapView(child) : MapView();
 }
 
+std::optional<std::size_t> ListView::find_text(std::string_view key, std::string_view text) const {
+    if (!m_obj) return std::nullopt;
+    const std::uint64_t head = key_head_of(key);
+    const std::uint32_t hash = text_hash_of(text);
+    const std::vector<ListElem*>& elems = m_obj->list->visible();
+    for (std::size_t i = 0; i < elems.size(); ++i) {
+        const Object* child = elems[i]->child;
+        if (!child || child->kind != ObjKind::Map) continue;
+        const Register* reg = child->map.find(key, head);
+        if (reg && reg->holds_text(text, hash)) return i;
+    }
+    return std::nullopt;
+}
+
 MapView Document::map_view(ObjId map) const {
     const Object* obj = m_state->find_object(map);
     return obj && obj->kind == ObjKind::Map ? MapView(obj) : MapView();

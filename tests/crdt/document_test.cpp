@@ -154,3 +154,56 @@ TEST(CrdtDocument, ViewsReadWithoutCopying) {
     EXPECT_EQ(MapView().scalar("id"), nullptr);
     EXPECT_EQ(ListView().size(), 0u);
 }
+
+// find_text compares a hash kept with each string value, so every way a
+// register changes (overwrite, delete, object, remote winner, load, a map
+// large enough to be indexed) must leave it answering like a plain scan.
+TEST(CrdtDocument, FindTextFollowsEveryChangeOfTheValue) {
+    Document doc(actor(1));
+    ObjId list = expect_obj(doc.put_object(kRoot, "items", ObjKind::List));
+    ASSERT_TRUE(doc.insert(list, 0, std::string("a")).has_value());  // a scalar element is skipped
+    std::vector<ObjId> maps;
+    for (std::size_t i = 0; i < 4; ++i) {
+        maps.push_back(expect_obj(doc.insert_object(list, i + 1, ObjKind::Map)));
+        ASSERT_TRUE(doc.put(maps[i], "id", "m" + std::to_string(i)).has_value());
+    }
+    ASSERT_TRUE(doc.put(maps[0], "id", std::int64_t{5}).has_value());
+    ASSERT_TRUE(doc.put(maps[1], "id", std::string("m0")).has_value());
+    ASSERT_TRUE(doc.put(maps[1], "id", std::string("")).has_value());
+    ASSERT_TRUE(doc.delete_key(maps[2], "id").has_value());
+    ASSERT_TRUE(doc.put_object(maps[3], "id", ObjKind::Map).has_value());
+    ObjId big = expect_obj(doc.insert_object(list, 5, ObjKind::Map));
+    for (int k = 0; k < 40; ++k) ASSERT_TRUE(doc.put(big, "key" + std::to_string(k), std::int64_t{k}).has_value());
+    ASSERT_TRUE(doc.put(big, "id", std::string("big")).has_value());
+    ObjId after_delete = expect_obj(doc.insert_object(list, 6, ObjKind::Map));
+    ASSERT_TRUE(doc.put(after_delete, "id", std::string("m2")).has_value());
+    ASSERT_TRUE(doc.put(after_delete, "id", std::string("m3")).has_value());
+    ASSERT_TRUE(doc.insert(list, 7, std::string("tail")).has_value());
+    ASSERT_TRUE(doc.delete_at(list, 7).has_value());
+
+    auto remote_loaded = Document::load(doc.save(), actor(2));
+    ASSERT_TRUE(remote_loaded.has_value());
+    Document remote = std::move(*remote_loaded);
+    const auto first_map = remote.get(crdt_test::obj_at(remote, kRoot, "items"), std::size_t{1});
+    ASSERT_TRUE(first_map && std::holds_alternative<ObjRef>(*first_map));
+    ASSERT_TRUE(remote.put(std::get<ObjRef>(*first_map).id, "id", std::string("from-peer")).has_value());
+    ASSERT_TRUE(doc.apply_changes(remote.changes_since(doc.get_heads())).has_value());
+    auto reloaded = Document::load(doc.save(), actor(3));
+    ASSERT_TRUE(reloaded.has_value());
+    const Document loaded = std::move(*reloaded);
+
+    struct Case {
+        std::string_view key, text;
+        std::optional<std::size_t> index;
+    };
+    const Case cases[] = {
+        {"id", "from-peer", 1}, {"id", "m0", std::nullopt}, {"id", "", 2},
+        {"id", "m1", std::nullopt}, {"id", "m2", std::nullopt}, {"id", "m3", 6},
+        {"id", "big", 5},       {"key7", "", std::nullopt},   {"id", "a", std::nullopt},
+        {"id", "tail", std::nullopt}, {"missing", "m3", std::nullopt},
+    };
+    for (const Document* d : std::array<const Document*, 2>{&doc, &loaded})
+        for (const Case& c : cases)
+            EXPECT_EQ(d->list_view(crdt_test::obj_at(*d, kRoot, "items")).find_text(c.key, c.text), c.index) << c.key << " = " << c.text;
+    EXPECT_EQ(ListView().find_text("id", "m3"), std::nullopt);
+}
