@@ -42,10 +42,7 @@ AnnoGeom read_geom(const crdt::MapView& map) {
 std::vector<Reply> read_replies(const crdt::Document& doc, const crdt::MapView& comment,
                                 const std::string& comment_id) {
     std::vector<Reply> replies;
-    auto value = comment.get(key::kReplies);
-    const auto* ref = value ? std::get_if<crdt::ObjRef>(&*value) : nullptr;
-    if (!ref || ref->kind != crdt::ObjKind::List) return replies;
-    const crdt::ListView list = doc.list_view(ref->id);
+    const crdt::ListView list = comment.list(key::kReplies);
     const std::size_t n = list.size();
     replies.reserve(n);  // no reallocation: `seen` views the ids stored in `replies`
     std::unordered_set<std::string_view> seen;

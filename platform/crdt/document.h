@@ -61,6 +61,8 @@ struct Object;  // the materialised state of one map or list (private)
 // every frame without copying values. A view is valid until the document
 // next changes; an empty view (of an unknown object or of the wrong kind)
 // answers as an empty object.
+class ListView;
+
 class MapView {
 public:
     MapView() = default;
@@ -69,6 +71,7 @@ public:
     const Scalar* scalar(std::string_view key) const;
     std::optional<Value> get(std::string_view key) const;
     MapView map(std::string_view key) const;  // the nested map under `key`
+    ListView list(std::string_view key) const;  // the nested list under `key`
 
 private:
     friend class Document;
@@ -93,6 +96,7 @@ public:
 
 private:
     friend class Document;
+    friend class MapView;
     explicit ListView(const Object* obj) : m_obj(obj) {}
     const Object* m_obj = nullptr;  // borrowed from the document
 };

@@ -23,6 +23,13 @@ MapView MapView::map(std::string_view key) const {
     return child && child->kind == ObjKind::Map ? MapView(child) : MapView();
 }
 
+ListView MapView::list(std::string_view key) const {
+    if (!m_obj) return ListView();
+    const Register* reg = m_obj->map.find(key);
+    const Object* child = reg ? reg->child() : nullptr;
+    return child && child->kind == ObjKind::List ? ListView(child) : ListView();
+}
+
 std::size_t ListView::size() const { return m_obj ? m_obj->list->length() : 0; }
 
 const Scalar* ListView::scalar(std::size_t index) const {

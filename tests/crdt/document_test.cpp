@@ -145,6 +145,10 @@ TEST(CrdtDocument, ViewsReadWithoutCopying) {
     EXPECT_EQ(std::get<std::string>(*first.scalar("id")), "a-1");
     EXPECT_EQ(first.scalar("inner"), nullptr) << "an object is not a scalar";
     EXPECT_EQ(first.map("inner").scalar("x") ? std::get<double>(*first.map("inner").scalar("x")) : 0.0, 1.5);
+    EXPECT_FALSE(first.list("inner")) << "a map is not a list";
+    EXPECT_FALSE(first.list("id"));
+    EXPECT_FALSE(MapView().list("items"));
+    EXPECT_EQ(doc.map_view(kRoot).list("items").size(), 2u);
     EXPECT_EQ(first.scalar("missing"), nullptr);
     EXPECT_FALSE(view.map(1)) << "a scalar element is not a map";
     EXPECT_EQ(std::get<std::int64_t>(*view.scalar(1)), 7);
