@@ -59,10 +59,10 @@ base::Result<std::vector<PagePlanEntry>> read_page_plan_entries(const JsonNode& 
 // Reads the fields of variant V of union U (an action or a geometry).
 template <class V, std::size_t N>
 base::Result<V> read_variant(const JsonNode& fields, std::string_view union_name,
-                             const std::array<Field<V>, N>& spec) {
+                             const std::array<Field<V>, N>& field_table) {
     const std::string phrase =
         struct_phrase("struct variant", fmt::format("{}::{}", union_name, V::kName), N);
-    return read_struct<V>(fields, phrase, spec);
+    return read_struct<V>(fields, phrase, field_table);
 }
 
 constexpr std::array<std::string_view, 3> kGeomNames{HighlightGeom::kName, InkGeom::kName,

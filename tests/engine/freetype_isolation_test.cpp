@@ -19,10 +19,10 @@
 namespace pdf_viewer::engine {
 namespace {
 
-testing::PdfSpec text_page_spec() {
-    testing::PdfSpec spec;
-    spec.pages[0].text = "Hamburgefonstiv 0123456789";
-    return spec;
+testing::PdfRecipe text_page_recipe() {
+    testing::PdfRecipe recipe;
+    recipe.pages[0].text = "Hamburgefonstiv 0123456789";
+    return recipe;
 }
 
 bool system_freetype_mapped() {
@@ -52,7 +52,7 @@ TEST(FreetypeIsolation, RenderingMatchesAProcessWithoutSystemFreetype) {
         int page;
     };
     auto built = testing::write_temp_file(
-        "freetype_text.pdf", testing::build_pdf(text_page_spec()));
+        "freetype_text.pdf", testing::build_pdf(text_page_recipe()));
     std::vector<Case> cases{
         {built.string(), 0},
         {PV_SOURCE_DIR "/../shared/corpus/pypdf__009-pdflatex-geotopo__GeoTopo-komprimiert.pdf", 4},

@@ -64,9 +64,9 @@ TEST_F(OpenDocument, TitleComesFromMetadataUnlessBlank) {
     for (const auto& c : std::vector<Case>{{"Quarterly Report", "Quarterly Report"},
                                            {"   ", "titled"},
                                            {std::nullopt, "titled"}}) {
-        testing::PdfSpec spec;
-        spec.title = c.title;
-        auto opened = open_document(testing::write_temp_file("titled.pdf", testing::build_pdf(spec)));
+        testing::PdfRecipe recipe;
+        recipe.title = c.title;
+        auto opened = open_document(testing::write_temp_file("titled.pdf", testing::build_pdf(recipe)));
         ASSERT_TRUE(opened) << opened.error().message;
         EXPECT_EQ(opened->result.backend, Backend::Native);
         EXPECT_EQ(opened->result.display.title, c.expected);
@@ -74,9 +74,9 @@ TEST_F(OpenDocument, TitleComesFromMetadataUnlessBlank) {
 }
 
 TEST_F(OpenDocument, PageSizesAreTheDisplayedSizes) {
-    testing::PdfSpec spec;
-    spec.pages = {{"0 0 612 792", 0, ""}, {"0 0 612 792", 90, ""}, {"100 200 400 600", 270, ""}};
-    auto opened = open_document(testing::write_temp_file("rotated.pdf", testing::build_pdf(spec)));
+    testing::PdfRecipe recipe;
+    recipe.pages = {{"0 0 612 792", 0, ""}, {"0 0 612 792", 90, ""}, {"100 200 400 600", 270, ""}};
+    auto opened = open_document(testing::write_temp_file("rotated.pdf", testing::build_pdf(recipe)));
     ASSERT_TRUE(opened);
     const auto& pages = opened->result.page_list;
     ASSERT_EQ(pages.size(), 3u);
@@ -89,9 +89,9 @@ TEST_F(OpenDocument, PageSizesAreTheDisplayedSizes) {
 
 TEST_F(OpenDocument, UnsupportedPageSizesSendTheFileToTheFallback) {
     for (const char* box : {"0 0 200000 792", "0 0 145000 10"}) {
-        testing::PdfSpec spec;
-        spec.pages = {{box, 0, "Readable words"}};
-        auto opened = open_document(testing::write_temp_file("odd-size.pdf", testing::build_pdf(spec)));
+        testing::PdfRecipe recipe;
+        recipe.pages = {{box, 0, "Readable words"}};
+        auto opened = open_document(testing::write_temp_file("odd-size.pdf", testing::build_pdf(recipe)));
         ASSERT_TRUE(opened) << box << ": " << opened.error().message;
         EXPECT_EQ(opened->result.backend, Backend::Fallback) << box;
         EXPECT_EQ(opened->raster, nullptr);
@@ -99,13 +99,13 @@ TEST_F(OpenDocument, UnsupportedPageSizesSendTheFileToTheFallback) {
 }
 
 TEST_F(OpenDocument, OutlineIsFlatCappedAndSkipsBlankTitles) {
-    testing::PdfSpec spec;
-    spec.pages.resize(3);
-    spec.bookmarks.push_back({" ", 0});
-    spec.bookmarks.push_back({"", 1});
-    for (int i = 0; i < 250; ++i) spec.bookmarks.push_back({"Section " + std::to_string(i), i % 3});
-    spec.bookmarks[5].page = -1;
-    auto opened = open_document(testing::write_temp_file("outline.pdf", testing::build_pdf(spec)));
+    testing::PdfRecipe recipe;
+    recipe.pages.resize(3);
+    recipe.bookmarks.push_back({" ", 0});
+    recipe.bookmarks.push_back({"", 1});
+    for (int i = 0; i < 250; ++i) recipe.bookmarks.push_back({"Section " + std::to_string(i), i % 3});
+    recipe.bookmarks[5].page = -1;
+    auto opened = open_document(testing::write_temp_file("outline.pdf", testing::build_pdf(recipe)));
     ASSERT_TRUE(opened);
     const auto& outline = opened->result.outline;
     ASSERT_EQ(outline.size(), kMaxOutlineEntries);

@@ -75,10 +75,10 @@ void expect_matches_pdfium(const PdfiumDocument& document, int index) {
 TEST(PageGeometry, AgreesWithPdfiumOnRotatedAndOffsetPages) {
     const PdfiumLibrary* library = native_backend();
     if (library == nullptr) GTEST_SKIP() << "PDFium is not installed";
-    testing::PdfSpec spec;
-    spec.pages.clear();
-    for (int rotate : {0, 90, 180, 270}) spec.pages.push_back({"100 200 400 600", rotate, ""});
-    std::string built = testing::build_pdf(spec);
+    testing::PdfRecipe recipe;
+    recipe.pages.clear();
+    for (int rotate : {0, 90, 180, 270}) recipe.pages.push_back({"100 200 400 600", rotate, ""});
+    std::string built = testing::build_pdf(recipe);
     auto document = PdfiumDocument::load(*library, {built.begin(), built.end()});
     ASSERT_TRUE(document);
     for (int i = 0; i < 4; ++i) expect_matches_pdfium(**document, i);

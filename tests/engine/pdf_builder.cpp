@@ -21,15 +21,15 @@ std::string literal(const std::string& text) {
 
 }  // namespace
 
-std::string build_pdf(const PdfSpec& spec) {
+std::string build_pdf(const PdfRecipe& recipe) {
     // Object numbers: 1 catalog, 2 pages, 3 font, 4 info, 5 outline root,
     // then per page a page and a content stream, then one per bookmark.
     std::vector<std::string> objects(5);
     int page_base = 6;
-    int bookmark_base = page_base + 2 * static_cast<int>(spec.pages.size());
+    int bookmark_base = page_base + 2 * static_cast<int>(recipe.pages.size());
     std::string kids;
-    for (std::size_t i = 0; i < spec.pages.size(); ++i) {
-        const auto& page = spec.pages[i];
+    for (std::size_t i = 0; i < recipe.pages.size(); ++i) {
+        const auto& page = recipe.pages[i];
         int page_id = page_base + 2 * static_cast<int>(i);
         kids += fmt::format("{} 0 R ", page_id);
         std::string content =
@@ -40,17 +40,17 @@ std::string build_pdf(const PdfSpec& spec) {
             page.media_box, page.rotate, page_id + 1));
         objects.push_back(fmt::format("<< /Length {} >>\nstream\n{}\nendstream", content.size(), content));
     }
-    bool has_outline = !spec.bookmarks.empty();
+    bool has_outline = !recipe.bookmarks.empty();
     objects[0] = fmt::format("<< /Type /Catalog /Pages 2 0 R{} >>", has_outline ? " /Outlines 5 0 R" : "");
-    objects[1] = fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, spec.pages.size());
+    objects[1] = fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, recipe.pages.size());
     objects[2] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
-    objects[3] = spec.title ? fmt::format("<< /Title {} >>", literal(*spec.title)) : "<< >>";
-    int count = static_cast<int>(spec.bookmarks.size());
+    objects[3] = recipe.title ? fmt::format("<< /Title {} >>", literal(*recipe.title)) : "<< >>";
+    int count = static_cast<int>(recipe.bookmarks.size());
     objects[4] = has_outline ? fmt::format("<< /Type /Outlines /First {} 0 R /Last {} 0 R /Count {} >>",
                                            bookmark_base, bookmark_base + count - 1, count)
                              : "<< >>";
     for (int i = 0; i < count; ++i) {
-        const auto& bookmark = spec.bookmarks[static_cast<std::size_t>(i)];
+        const auto& bookmark = recipe.bookmarks[static_cast<std::size_t>(i)];
         std::string links;
         if (i > 0) links += fmt::format(" /Prev {} 0 R", bookmark_base + i - 1);
         if (i + 1 < count) links += fmt::format(" /Next {} 0 R", bookmark_base + i + 1);

@@ -20,13 +20,13 @@ struct BuilderBookmark {
     int page = 0;       // 0-based destination page; -1 for none
 };
 
-struct PdfSpec {
+struct PdfRecipe {
     std::vector<BuilderPage> pages{BuilderPage{}};
     std::optional<std::string> title;
     std::vector<BuilderBookmark> bookmarks;
 };
 
-std::string build_pdf(const PdfSpec& spec);
+std::string build_pdf(const PdfRecipe& recipe);
 
 // Writes `bytes` to a fresh file under the test's temporary directory.
 std::filesystem::path write_temp_file(const std::string& name, const std::string& bytes);

@@ -33,9 +33,9 @@ std::string png_bytes(std::uint32_t width, std::uint32_t height) {
 }
 
 std::filesystem::path two_page_pdf() {
-    testing::PdfSpec spec;
-    spec.pages = {{"0 0 612 792", 0, "First page"}, {"0 0 612 792", 90, "Rotated"}};
-    return testing::write_temp_file("two-pages.pdf", testing::build_pdf(spec));
+    testing::PdfRecipe recipe;
+    recipe.pages = {{"0 0 612 792", 0, "First page"}, {"0 0 612 792", 90, "Rotated"}};
+    return testing::write_temp_file("two-pages.pdf", testing::build_pdf(recipe));
 }
 
 class Worker : public ::testing::Test {
