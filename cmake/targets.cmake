@@ -30,3 +30,18 @@ function(pv_add_subfolders)
     endif()
   endforeach()
 endfunction()
+
+# pv_add_fuzz_target(NAME SOURCE INSTRUMENT libs... LINKS libs...): a libFuzzer
+# executable. The INSTRUMENT libraries are compiled with coverage so their
+# branches guide the fuzzer; everything runs under ASan and UBSan.
+function(pv_add_fuzz_target name source)
+  cmake_parse_arguments(ARG "" "" "INSTRUMENT;LINKS" ${ARGN})
+  set(sanitizers -fsanitize=address,undefined -fno-omit-frame-pointer)
+  foreach(library IN LISTS ARG_INSTRUMENT)
+    target_compile_options(${library} PRIVATE -fsanitize=fuzzer-no-link ${sanitizers})
+  endforeach()
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer ${sanitizers})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer ${sanitizers})
+endfunction()
