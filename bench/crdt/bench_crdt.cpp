@@ -139,23 +139,26 @@ double number_of(const crdt::Scalar* s) {
     return d ? *d : 0.0;
 }
 
+// One annotation map as a record of views into the document (no copies).
+Record record_from(const crdt::MapView& m) {
+    Record r;
+    r.id = text_of(m.scalar("id"));
+    if (auto* p = m.scalar("page"); p && std::holds_alternative<std::int64_t>(*p)) r.page = std::get<std::int64_t>(*p);
+    r.page_id = text_of(m.scalar("page-id"));
+    r.kind = text_of(m.scalar("kind"));
+    r.color = text_of(m.scalar("color"));
+    r.author = text_of(m.scalar("author"));
+    r.x = number_of(m.scalar("x"));
+    r.y = number_of(m.scalar("y"));
+    r.w = number_of(m.scalar("w"));
+    r.h = number_of(m.scalar("h"));
+    return r;
+}
+
 std::vector<Record> read_annotations(const Document& doc, ObjId list) {
     crdt::ListView view = doc.list_view(list);
     std::vector<Record> out(view.size());
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        crdt::MapView m = view.map(i);
-        Record& r = out[i];
-        r.id = text_of(m.scalar("id"));
-        if (auto* p = m.scalar("page"); p && std::holds_alternative<std::int64_t>(*p)) r.page = std::get<std::int64_t>(*p);
-        r.page_id = text_of(m.scalar("page-id"));
-        r.kind = text_of(m.scalar("kind"));
-        r.color = text_of(m.scalar("color"));
-        r.author = text_of(m.scalar("author"));
-        r.x = number_of(m.scalar("x"));
-        r.y = number_of(m.scalar("y"));
-        r.w = number_of(m.scalar("w"));
-        r.h = number_of(m.scalar("h"));
-    }
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = record_from(view.map(i));
     return out;
 }
 
@@ -184,18 +187,10 @@ void do_ops(Document& d, std::uint32_t seed) {
             case bench::W5Op::Move: {
                 std::size_t from = static_cast<std::size_t>(r() * len);
                 std::size_t to = static_cast<std::size_t>(r() * (len - 1));
-                crdt::MapView m = d.list_view(list).map(from);
-                bench::Annotation a;
-                a.id = text_of(m.scalar("id"));
-                a.page = std::get<std::int64_t>(*m.scalar("page"));
-                a.page_id = text_of(m.scalar("page-id"));
-                a.kind = text_of(m.scalar("kind"));
-                a.color = text_of(m.scalar("color"));
-                a.author = text_of(m.scalar("author"));
-                a.x = number_of(m.scalar("x"));
-                a.y = number_of(m.scalar("y"));
-                a.w = number_of(m.scalar("w"));
-                a.h = number_of(m.scalar("h"));
+                // Copied out before the delete invalidates the document's views.
+                const Record r = record_from(d.list_view(list).map(from));
+                const bench::Annotation a{std::string(r.id), r.page, std::string(r.page_id), std::string(r.kind),
+                                          std::string(r.color), std::string(r.author), r.x, r.y, r.w, r.h};
                 must(d.delete_at(list, from));
                 append_annotation(d, list, to, a);
                 break;
