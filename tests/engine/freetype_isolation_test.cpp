@@ -14,6 +14,7 @@
 
 #include "engine/pdfium_document.h"
 #include "engine/pdfium_render.h"
+#include "tests/engine/loaded_libraries.h"
 #include "tests/engine/pdf_builder.h"
 
 namespace pdf_viewer::engine {
@@ -25,14 +26,6 @@ testing::PdfRecipe text_page_recipe() {
     return recipe;
 }
 
-bool system_freetype_mapped() {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line))
-        if (line.find("libfreetype") != std::string::npos) return true;
-    return false;
-}
-
 TEST(FreetypeIsolation, RenderingMatchesAProcessWithoutSystemFreetype) {
 #ifdef PV_SANITIZER_BUILD
     GTEST_SKIP() << "sanitizer builds load PDFium without DEEPBIND, which the sanitizers refuse";
@@ -41,7 +34,7 @@ TEST(FreetypeIsolation, RenderingMatchesAProcessWithoutSystemFreetype) {
     // symbols in the global scope, before PDFium renders anything.
     ASSERT_NE(cairo_version_string(), nullptr);
     ASSERT_NE(dlopen("libfreetype.so.6", RTLD_NOW | RTLD_GLOBAL), nullptr);
-    ASSERT_TRUE(system_freetype_mapped());
+    ASSERT_TRUE(testing::system_freetype_mapped());
     const PdfiumLibrary* library = native_backend();
     if (library == nullptr) GTEST_SKIP() << "PDFium is not installed";
 

@@ -10,23 +10,12 @@
 
 #include "engine/pdfium_document.h"
 #include "engine/pdfium_render.h"
-
-namespace {
-
-bool system_freetype_mapped() {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line))
-        if (line.find("libfreetype") != std::string::npos) return true;
-    return false;
-}
-
-}  // namespace
+#include "tests/engine/loaded_libraries.h"
 
 int main(int argc, char** argv) {
     using namespace pdf_viewer::engine;
     if (argc != 5) return 2;
-    if (system_freetype_mapped()) return 3;
+    if (pdf_viewer::engine::testing::system_freetype_mapped()) return 3;
     const PdfiumLibrary* library = native_backend();
     if (library == nullptr) return 4;
     std::ifstream file(argv[1], std::ios::binary);
@@ -40,5 +29,5 @@ int main(int argc, char** argv) {
     if (!picture) return 7;
     std::ofstream out(argv[4], std::ios::binary);
     out.write(reinterpret_cast<const char*>(picture->rgba.data()), static_cast<std::streamsize>(picture->rgba.size()));
-    return system_freetype_mapped() ? 3 : 0;
+    return pdf_viewer::engine::testing::system_freetype_mapped() ? 3 : 0;
 }
