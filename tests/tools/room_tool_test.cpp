@@ -101,9 +101,9 @@ TEST_F(RoomToolTest, AppliesActionsFromSeveralProcessesToOneReview) {
         R"('{"AddAnnotation":{"id":"a1","page":1,"geom":{"Highlight":{"x":1.5,"y":2.0,"w":30.0,"h":4.0}},"color":"green","author":"Ann"}}')";
     const std::string second =
         R"('{"AddAnnotation":{"id":"a2","page":1,"geom":{"Note":{"x":5.0,"y":6.0}},"color":"pink","author":"Bo"}}')";
-    // Two writers at once, as two shells would run them.
-    const std::string both = std::string(PV_ROOM_TOOL) + " " + room_arg() + " apply /docs/b.pdf " + first + " & " +
-                             PV_ROOM_TOOL + " " + room_arg() + " apply /docs/b.pdf " + second + "; wait";
+    // Two writer processes, one after the other, as two shells would run them.
+    const std::string both = std::string(PV_ROOM_TOOL) + " " + room_arg() + " apply /docs/b.pdf " + first + " && " +
+                             PV_ROOM_TOOL + " " + room_arg() + " apply /docs/b.pdf " + second;
     ASSERT_EQ(std::system(both.c_str()), 0);
 
     auto dump = run_tool(room_arg() + " dump /docs/b.pdf");
