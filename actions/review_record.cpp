@@ -1,5 +1,7 @@
 #include "actions/review_record.h"
 
+#include "document/genesis.h"
+
 namespace pdf_viewer::actions {
 
 std::string review_file_key(const std::filesystem::path& path) {
@@ -18,6 +20,7 @@ record::RecordDescriptor review_record_descriptor(const std::filesystem::path& p
         .key = key,
         .related = record::RecordId::derived(kFileRecordKind, key),
         .relation = std::string(kMarksUpRelation),
+        .genesis = document::review_genesis(),
     };
 }
 

@@ -8,6 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/crdt/document.h"
 
 namespace record {
 
@@ -25,6 +28,11 @@ struct RecordDescriptor {
     std::string key;                       // "file:/abs/path.pdf"
     std::optional<RecordId> related;       // the record this one refers to
     std::string relation;                  // "marks-up"
+    // The changes every copy of a new record starts from, identical in every
+    // process: objects all writers need (a review's root lists) are created
+    // once here, so two writers who create the record at the same moment do
+    // not each create their own and lose the other's contents in the merge.
+    std::vector<crdt::Change> genesis;
 };
 
 // Lexical normalisation of an absolute path: relative paths are joined to the

@@ -34,9 +34,19 @@ base::Status RoomRecordSet::switch_to(const record::RecordDescriptor& descriptor
     auto tail = m_backend->read_log(descriptor.id, 0);
     if (!tail) return fail_with(tail.error());
     const RowId last_row = tail->last_row;
+    const bool new_record = !tail->snapshot && tail->rows.empty();
     // A fresh actor per process and record: our own rows are told apart by it.
     auto loaded = load_record_document(std::move(*tail), crdt::Document().actor_id());
     if (!loaded) return fail_with(loaded.error());
+    // Only a record without history starts from the genesis: an older record
+    // already holds its own objects, which a late genesis could overrule.
+    std::optional<RecordChanges> genesis;
+    if (new_record && !descriptor.genesis.empty()) {
+        if (auto applied = loaded->apply_changes(std::span<const crdt::Change>(descriptor.genesis)); !applied)
+            return fail_with(applied.error());
+        genesis = RecordChanges{descriptor.id, {}};
+        for (const auto& change : loaded->history()) genesis->changes.push_back(change);
+    }
 
     push();  // the old record's last changes go to its own log
     m_document = std::move(*loaded);
@@ -45,6 +55,10 @@ base::Status RoomRecordSet::switch_to(const record::RecordDescriptor& descriptor
     m_seen_version = version ? std::optional(*version) : std::nullopt;
     m_pushed = m_document.history().size();
     m_read_error.reset();
+    // Persisted like any change (another process may have written the same
+    // genesis already; the room keeps one copy), so every reader of the room
+    // finds what later changes depend on.
+    if (genesis) m_queue->enqueue(std::move(*genesis));
     return {};
 }
 

@@ -1,5 +1,8 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
+#include "document/genesis.h"
 #include "document/review_dump.h"
 #include "review_fixture.h"
 
@@ -71,6 +74,47 @@ TEST(ReviewMerge, ConcurrentMovesLeaveOneReadableEntryThatALaterMoveCleansUp) {
     apply_action(a, MovePagePlan{"source-3", "source-2"});
     EXPECT_EQ(root_length(a, kPagePlanKey), 3u);
     EXPECT_EQ(plan_ids(a), (std::vector<std::string>{"source-1", "source-2", "source-3"}));
+}
+
+crdt::Document from_genesis() {
+    crdt::Document doc;
+    EXPECT_TRUE(doc.apply_changes(std::span<const crdt::Change>(review_genesis())));
+    return doc;
+}
+
+TEST(ReviewMerge, TwoWritersWhoCreateAReviewAtOnceKeepEachOthersFirstMarks) {
+    // Neither has seen the other: each starts the review from the genesis alone.
+    crdt::Document a = from_genesis();
+    crdt::Document b = from_genesis();
+    const auto fork = a.get_heads();
+    ASSERT_EQ(fork, b.get_heads());
+    seed_page_plan(a, 2);
+    seed_page_plan(b, 2);
+    apply_all(a, {highlight("from-a", 1), note("note-a", "thread-a", 2)});
+    apply_all(b, {highlight("from-b", 2), AddSignature{"sig-b", 1, 1, 2, 3, 4, "Bo", "2026-12-12", std::nullopt}});
+
+    send(a, b, fork);
+    send(b, a, fork);
+    EXPECT_EQ(dump_review_json(a), dump_review_json(b));
+    std::vector<std::string> ids;
+    for (const auto& annotation : read_annotations(a)) ids.push_back(annotation.id);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::string>{"from-a", "from-b", "note-a"}));
+    EXPECT_EQ(read_comments(a).size(), 1u);
+    EXPECT_EQ(read_signatures(a).size(), 1u);
+    EXPECT_EQ(plan_ids(a), (std::vector<std::string>{"source-1", "source-2"}));
+}
+
+TEST(ReviewGenesis, IsTheSameChangeInEveryBuild) {
+    // Every copy of the program, old or new, must produce these exact bytes,
+    // or reviews created by different versions at once stop merging.
+    ASSERT_EQ(review_genesis().size(), 1u);
+    EXPECT_EQ(crdt::hex_from_hash(review_genesis()[0].hash),
+              "84accccb63a1ae74e3d2cf499651212461909fc2b5c79f78a65a94a21f85f912");
+    crdt::Document doc = from_genesis();
+    for (auto root_key : {kPagePlanKey, kTombstonesKey, kAnnotationsKey, kCommentsKey, kSignaturesKey})
+        EXPECT_EQ(doc.length(*ensure_root_list(doc, root_key)), 0u) << root_key;
+    EXPECT_EQ(doc.history().size(), 1u) << "the root objects were already there";
 }
 
 }  // namespace

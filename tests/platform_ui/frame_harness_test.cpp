@@ -82,7 +82,7 @@ TEST(FrameHarness, WritesAPngOfTheRequestedSize) {
 TEST(FrameHarness, SwitchesTheSharedDocumentToTheWidgetsRecord) {
     auto widget = std::make_unique<ProbeWidget>();
     const auto id = record::RecordId::derived("annotations", "file:/tmp/a.pdf");
-    widget->record = record::RecordDescriptor{id, "annotation-set", "file:/tmp/a.pdf", std::nullopt, ""};
+    widget->record = record::RecordDescriptor{id, "annotation-set", "file:/tmp/a.pdf", std::nullopt, "", {}};
     auto harness = make_harness(std::move(widget));
     harness.with_records(persist::RecordSet::in_memory());
     EXPECT_FALSE(harness.state().records()->identity().has_value());

@@ -1,5 +1,6 @@
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -115,6 +116,74 @@ TEST_F(RoomFileTest, CollaboratorsSeeEachOthersChangesByPulling) {
     ASSERT_TRUE(ana.records->pull());  // our own rows come back and are ignored
     EXPECT_EQ(ana.records->document().get_heads(), ben.records->document().get_heads());
     EXPECT_EQ(ana.records->document().to_json(), ben.records->document().to_json());
+}
+
+// A record whose genesis creates the list "items", as a review's creates its root lists.
+record::RecordDescriptor record_with_genesis(const std::string& pdf_path) {
+    crdt::Document genesis(crdt::Bytes(16, 0));
+    EXPECT_TRUE(genesis.put_object(crdt::kRoot, "items", crdt::ObjKind::List));
+    genesis.commit();
+    auto descriptor = review_record(pdf_path);
+    descriptor.genesis.assign(genesis.history().begin(), genesis.history().end());
+    return descriptor;
+}
+
+std::vector<std::string> items_of(persist::RecordSet& set) {
+    std::vector<std::string> texts;
+    auto value = set.document().get(crdt::kRoot, "items");
+    const auto* list = value ? std::get_if<crdt::ObjRef>(&*value) : nullptr;
+    if (!list) return texts;
+    auto view = set.document().list_view(list->id);
+    for (std::size_t i = 0; i < view.size(); ++i)
+        if (const auto* text = std::get_if<std::string>(view.scalar(i))) texts.push_back(*text);
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+void add_item(persist::RecordSet& set, std::string text) {
+    auto value = set.document().get(crdt::kRoot, "items");
+    ASSERT_TRUE(value && std::holds_alternative<crdt::ObjRef>(*value)) << "the genesis list is there";
+    ASSERT_TRUE(set.document().insert(std::get<crdt::ObjRef>(*value).id, 0, std::move(text)));
+}
+
+TEST_F(RoomFileTest, TwoWritersCreatingARecordAtOnceKeepBothFirstItems) {
+    const auto doc = record_with_genesis("/docs/new.pdf");
+    auto ana = persist::open_room("org.example.viewer", "ws");
+    auto ben = persist::open_room("org.example.viewer", "ws");
+    // Both find the record without history before either has written.
+    ASSERT_TRUE(ana.records->switch_to(doc));
+    ASSERT_TRUE(ben.records->switch_to(doc));
+    add_item(*ana.records, "from ana");
+    add_item(*ben.records, "from ben");
+    ana.records->push();
+    ben.records->push();
+    ASSERT_TRUE(ana.autosave->flush());
+    ASSERT_TRUE(ben.autosave->flush());
+    ASSERT_TRUE(ana.records->pull());
+    ASSERT_TRUE(ben.records->pull());
+
+    const std::vector<std::string> both{"from ana", "from ben"};
+    EXPECT_EQ(items_of(*ana.records), both);
+    EXPECT_EQ(items_of(*ben.records), both);
+    // A third process reads the same from the room: the genesis was stored once.
+    auto cleo = persist::open_room("org.example.viewer", "ws");
+    ASSERT_TRUE(cleo.records->switch_to(doc));
+    EXPECT_EQ(items_of(*cleo.records), both);
+    EXPECT_EQ(cleo.records->document().history().size(), 3u) << "genesis and one change from each";
+}
+
+TEST_F(RoomFileTest, ARecordWithHistoryIsNotGivenTheGenesis) {
+    auto without = review_record("/docs/old.pdf");
+    {
+        auto room = persist::open_room("org.example.viewer", "ws");
+        ASSERT_TRUE(room.records->switch_to(without));
+        put_text(*room.records, "title", "written before genesis existed");
+        room.records->push();
+    }
+    auto room = persist::open_room("org.example.viewer", "ws");
+    ASSERT_TRUE(room.records->switch_to(record_with_genesis("/docs/old.pdf")));
+    EXPECT_EQ(room.records->document().history().size(), 1u);
+    EXPECT_EQ(room.records->document().get(crdt::kRoot, "items"), std::nullopt);
 }
 
 TEST_F(RoomFileTest, ChangesAreWrittenWhateverTheReleaseOrder) {

@@ -33,7 +33,7 @@ int run(const std::string& tag, long count, std::size_t total, const std::string
     }
     const std::string key = "file:" + record::normalise("/docs/shared.pdf");
     const record::RecordDescriptor doc{record::RecordId::derived("annotations", key), "annotation-set", key,
-                                       record::RecordId::derived("file", key), "marks-up"};
+                                       record::RecordId::derived("file", key), "marks-up", {}};
     if (!room.records->switch_to(doc)) return 1;
     auto& records = *room.records;
     for (long i = 0; count == 0 || i < count; ++i) {

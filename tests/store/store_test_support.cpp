@@ -46,7 +46,7 @@ std::string file_digest(const std::filesystem::path& path) {
 record::RecordDescriptor review_record(const std::string& pdf_path) {
     const std::string key = "file:" + record::normalise(pdf_path);
     return record::RecordDescriptor{record::RecordId::derived("annotations", key), "annotation-set", key,
-                                    record::RecordId::derived("file", key), "marks-up"};
+                                    record::RecordId::derived("file", key), "marks-up", {}};
 }
 
 }  // namespace store_test

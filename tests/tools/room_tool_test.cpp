@@ -101,19 +101,23 @@ TEST_F(RoomToolTest, AppliesActionsFromSeveralProcessesToOneReview) {
         R"('{"AddAnnotation":{"id":"a1","page":1,"geom":{"Highlight":{"x":1.5,"y":2.0,"w":30.0,"h":4.0}},"color":"green","author":"Ann"}}')";
     const std::string second =
         R"('{"AddAnnotation":{"id":"a2","page":1,"geom":{"Note":{"x":5.0,"y":6.0}},"color":"pink","author":"Bo"}}')";
-    // Two writer processes, one after the other, as two shells would run them.
-    const std::string both = std::string(PV_ROOM_TOOL) + " " + room_arg() + " apply /docs/b.pdf " + first + " && " +
-                             PV_ROOM_TOOL + " " + room_arg() + " apply /docs/b.pdf " + second;
-    ASSERT_EQ(std::system(both.c_str()), 0);
+    // Two writers at once on reviews nobody has written yet, as two shells
+    // would run them; several files, since the two rarely start at the same moment.
+    for (const std::string pdf : {"/docs/b1.pdf", "/docs/b2.pdf", "/docs/b3.pdf", "/docs/b4.pdf"}) {
+        const std::string both = std::string(PV_ROOM_TOOL) + " " + room_arg() + " apply " + pdf + " " + first +
+                                 " & one=$!; " + PV_ROOM_TOOL + " " + room_arg() + " apply " + pdf + " " + second +
+                                 " && wait $one";
+        ASSERT_EQ(std::system(both.c_str()), 0) << pdf;
 
-    auto dump = run_tool(room_arg() + " dump /docs/b.pdf");
-    ASSERT_EQ(dump.exit_code, 0) << dump.output;
-    auto review = nlohmann::json::parse(dump.output);
-    ASSERT_EQ(review["annotations"].size(), 2u) << dump.output;
-    std::set<std::string> ids;
-    for (const auto& annotation : review["annotations"]) ids.insert(annotation["id"].get<std::string>());
-    EXPECT_EQ(ids, (std::set<std::string>{"a1", "a2"}));
-    EXPECT_EQ(review["annotations"][0].size(), 5u) << "id, page, author, color, geom";
+        auto dump = run_tool(room_arg() + " dump " + pdf);
+        ASSERT_EQ(dump.exit_code, 0) << dump.output;
+        auto review = nlohmann::json::parse(dump.output);
+        std::set<std::string> ids;
+        for (const auto& annotation : review["annotations"]) ids.insert(annotation["id"].get<std::string>());
+        EXPECT_EQ(ids, (std::set<std::string>{"a1", "a2"})) << pdf << ": " << dump.output;
+        ASSERT_EQ(review["annotations"].size(), 2u) << dump.output;
+        EXPECT_EQ(review["annotations"][0].size(), 5u) << "id, page, author, color, geom";
+    }
 }
 
 TEST_F(RoomToolTest, BadActionPrintsTheDecoderMessageAndChangesNothing) {
