@@ -30,7 +30,9 @@ void Document::State::record_change(const ChangeHash& hash, Bytes bytes, ChangeD
     dep_starts.push_back(static_cast<std::uint32_t>(dep_positions.size()));
     heads.insert(std::lower_bound(heads.begin(), heads.end(), hash), hash);
     last_seq[data.author] = data.seq;
-    history.push_back(Change{hash, actors[data.author], data.seq, data.deps, std::move(bytes)});
+    // The deps live in the exchange form only; the decoded form keeps the rest.
+    history.push_back(Change{hash, actors[data.author], data.seq, std::move(data.deps), std::move(bytes)});
+    data.deps.clear();
     history_data.push_back(std::move(data));
     by_hash.add(hash, static_cast<std::uint32_t>(history.size() - 1));
 }

@@ -219,14 +219,7 @@ base::Result<Document> Document::load(std::span<const std::uint8_t> bytes, Bytes
         return base::fail(base::ErrorKind::Corrupt,
                           fmt::format("saved document lacks changes that {} of its changes depend on",
                                       doc.m_state->buffered.size()));
-    State& state = *doc.m_state;
-    state.saved_upto = state.history.size();
-    // Bytes that held every change once, in few chunks, are already a compact
-    // save of this history: keep them as its sealed part.
-    if (state.loaded_changes == state.history.size() && state.loaded_chunks <= 1 + state.history.size() / 256) {
-        state.sealed.emplace_back(bytes.begin(), bytes.end());
-        state.sealed_upto = state.history.size();
-    }
+    doc.m_state->saved_upto = doc.m_state->history.size();
     return doc;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/crdt/list_object.h"
 #include "platform/crdt/map_object.h"
 #include "platform/crdt/object_index.h"
+#include "platform/crdt/saved_chunk.h"
 
 namespace crdt {
 
@@ -108,7 +109,12 @@ struct Document::State {
 
     // History.
     std::vector<Change> history;
-    std::vector<ChangeData> history_data;  // decoded, actor numbers are ours
+    // Decoded, actor numbers ours, deps only in `history`. The ops of changes
+    // in sealed chunks are dropped (they are only needed to encode a chunk);
+    // ops_of() decodes them again from the change's bytes when asked.
+    std::vector<ChangeData> history_data;
+    std::vector<Op> ops_of(std::size_t i) const;
+    void drop_ops(std::size_t from, std::size_t to);
     // The history positions of each change's deps, flat: change i's are
     // dep_positions[dep_starts[i] .. dep_starts[i + 1]).
     std::vector<std::uint32_t> dep_positions;
@@ -140,12 +146,13 @@ struct Document::State {
     std::vector<Bytes> sealed;
     std::size_t sealed_upto = 0;  // history entries covered by `sealed`
     void seal_full_chunks();
-    std::size_t loaded_chunks = 0;   // chunks and changes read by load_snapshots
-    std::size_t loaded_changes = 0;
     Bytes save_whole();
     Bytes encode_snapshot(std::size_t from, std::size_t to) const;
     base::Status load_snapshots(std::span<const std::uint8_t> bytes);
-    base::Status read_chunk(std::span<const std::uint8_t> payload);
+    // Applies a decoded chunk. When it is a full chunk that continues the
+    // sealed part, its bytes are kept as sealed and the ops of its changes
+    // are moved to `spent`, for the thread that allocated them to free.
+    base::Status apply_chunk(DecodedChunk chunk, std::vector<std::vector<Op>>& spent);
     base::Status apply_loaded(const ChangeHash& hash, Bytes bytes, ChangeData data);
 };
 

@@ -1,50 +1,13 @@
-// The saved form of a document: one or more chunks, each holding a run of
-// changes in causal order, compressed.
-//
-//   chunk   = "PVDC" | version 1 | method | payload length | stored length
-//             | stored bytes
-//   method  = 0: the payload as is (small chunks that deflate would grow)
-//             1: the payload compressed with zlib
-//   payload = actor count | actors | external dep count | hashes (32 bytes)
-//             | change count | changes | head count | heads (32 bytes)
-//   change  = author | seq delta | start_op delta | dep count | dep codes
-//             | op count | ops (PackedOpWriter)
-//
-// A dep code is 2 * back (the change `back + 1` places earlier in the chunk)
-// or 2 * k + 1 (the k-th external hash). Hashes are not stored for changes in
-// the chunk: loading re-encodes each change and hashes it, and the chunk's
-// heads, stored last, must match, which checks every change in it (a change's
-// hash covers its deps, so any damage reaches a head).
+// Saving and loading the whole document: the history is written as chunks
+// (see saved_chunk.h) and read back through a pipeline that decodes the
+// next chunk while this thread applies the one before.
 #include <algorithm>
-#include <cstring>
 
-#include <zlib.h>
-
+#include "platform/crdt/chunk_pipeline.h"
 #include "platform/crdt/document_state.h"
 #include "platform/crdt/op_codec.h"
 
 namespace crdt {
-namespace {
-
-constexpr std::uint8_t kChunkMagic[4] = {'P', 'V', 'D', 'C'};
-constexpr std::uint8_t kChunkVersion = 1;
-constexpr std::uint8_t kStored = 0;
-constexpr std::uint8_t kDeflated = 1;
-constexpr std::uint64_t kMaxRawBytes = std::uint64_t{256} << 20;  // far beyond any review
-constexpr std::uint64_t kMaxDeflateRatio = 1032;  // deflate never expands more than this
-
-base::Result<Bytes> inflate_bytes(std::span<const std::uint8_t> packed, std::uint64_t raw_length) {
-    if (raw_length > kMaxRawBytes || raw_length > (packed.size() + 1) * kMaxDeflateRatio)
-        return base::fail(base::ErrorKind::Corrupt, fmt::format("implausible chunk length {}", raw_length));
-    Bytes raw(static_cast<std::size_t>(raw_length));
-    uLongf out_len = static_cast<uLongf>(raw.size());
-    int rc = uncompress(raw.data(), &out_len, packed.data(), static_cast<uLong>(packed.size()));
-    if (rc != Z_OK || out_len != raw.size())
-        return base::fail(base::ErrorKind::Corrupt, fmt::format("chunk does not inflate (zlib {})", rc));
-    return raw;
-}
-
-}  // namespace
 
 Bytes Document::State::encode_snapshot(std::size_t from, std::size_t to) const {
     Bytes payload;
@@ -68,12 +31,14 @@ Bytes Document::State::encode_snapshot(std::size_t from, std::size_t to) const {
     PackedOpWriter ops_out;
     for (std::size_t i = from; i < to; ++i) {
         const ChangeData& c = history_data[i];
+        std::vector<Op> dropped = c.ops.empty() ? ops_of(i) : std::vector<Op>();
+        const std::vector<Op>& ops = c.ops.empty() ? dropped : c.ops;
         w.uvarint(c.author);
         w.svarint(static_cast<std::int64_t>(c.seq - (seq_in_chunk[c.author] + 1)));
         seq_in_chunk[c.author] = c.seq;
         w.svarint(static_cast<std::int64_t>(c.start_op - (prev_end + 1)));
-        prev_end = c.start_op + c.ops.size() - 1;
-        w.uvarint(c.deps.size());
+        prev_end = c.start_op + ops.size() - 1;
+        w.uvarint(deps_of(i).size());
         for (std::uint32_t at : deps_of(i)) {
             if (at >= from) {
                 w.uvarint(2 * static_cast<std::uint64_t>(i - at - 1));
@@ -82,8 +47,8 @@ Bytes Document::State::encode_snapshot(std::size_t from, std::size_t to) const {
                 w.uvarint(2 * static_cast<std::uint64_t>(external_index.at(history[at].hash)) + 1);
             }
         }
-        w.uvarint(c.ops.size());
-        for (std::size_t k = 0; k < c.ops.size(); ++k) ops_out.write(w, c.ops[k], c.start_op + k);
+        w.uvarint(ops.size());
+        for (std::size_t k = 0; k < ops.size(); ++k) ops_out.write(w, ops[k], c.start_op + k);
     }
     std::vector<ChangeHash> chunk_heads;
     for (std::size_t i = from; i < to; ++i)
@@ -91,27 +56,37 @@ Bytes Document::State::encode_snapshot(std::size_t from, std::size_t to) const {
     w.uvarint(chunk_heads.size());
     for (const ChangeHash& h : chunk_heads) w.raw(h);
 
-    uLongf packed_len = compressBound(static_cast<uLong>(payload.size()));
-    Bytes packed(packed_len);
-    bool deflated = compress2(packed.data(), &packed_len, payload.data(), static_cast<uLong>(payload.size()), 6) == Z_OK &&
-                    packed_len < payload.size();
-    packed.resize(packed_len);
-
-    Bytes out;
-    ByteWriter o(out);
-    o.raw(std::span<const std::uint8_t>(kChunkMagic, 4));
-    o.byte(kChunkVersion);
-    o.byte(deflated ? kDeflated : kStored);
-    o.uvarint(payload.size());
-    o.blob(deflated ? packed : payload);
-    return out;
+    return frame_chunk(payload);
 }
 
 void Document::State::seal_full_chunks() {
     while (history.size() - sealed_upto >= kSealEvery) {
         sealed.push_back(encode_snapshot(sealed_upto, sealed_upto + kSealEvery));
+        drop_ops(sealed_upto, sealed_upto + kSealEvery);
         sealed_upto += kSealEvery;
     }
+}
+
+void Document::State::drop_ops(std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) history_data[i].ops = std::vector<Op>();
+}
+
+std::vector<Op> Document::State::ops_of(std::size_t i) const {
+    if (!history_data[i].ops.empty()) return history_data[i].ops;
+    // The bytes were checked when the change was applied, so they decode.
+    auto decoded = decode_change(history[i].bytes);
+    if (!decoded) return {};
+    std::vector<std::uint32_t> ours(decoded->actors.size());
+    for (std::size_t a = 0; a < ours.size(); ++a) {
+        auto known = actor_numbers.find(decoded->actors[a]);
+        if (known == actor_numbers.end()) return {};
+        ours[a] = known->second;
+    }
+    for (Op& op : decoded->data.ops) {
+        if (op.obj.counter) op.obj.actor = ours[op.obj.actor];
+        if (op.elem.counter) op.elem.actor = ours[op.elem.actor];
+    }
+    return std::move(decoded->data.ops);
 }
 
 Bytes Document::State::save_whole() {
@@ -129,91 +104,29 @@ Bytes Document::State::save_whole() {
     return out;
 }
 
-namespace {
-
-std::unexpected<base::Error> bad(std::size_t i, std::string_view why) {
-    return base::fail(base::ErrorKind::Corrupt, fmt::format("saved change {}: {}", i, why));
-}
-
-}  // namespace
-
-// Decodes one chunk payload and applies its changes in order.
-base::Status Document::State::read_chunk(std::span<const std::uint8_t> payload) {
-    ByteReader in(payload);
-    std::size_t actor_count = TRY(in.count(2));
-    if (actor_count > kMaxActors) return base::fail(base::ErrorKind::Corrupt, "too many actors");
-    std::vector<std::uint32_t> global(actor_count);
-    for (std::size_t i = 0; i < actor_count; ++i) {
-        auto a = TRY(in.blob());
-        if (a.empty() || a.size() > kMaxActorBytes)
-            return base::fail(base::ErrorKind::Corrupt, fmt::format("actor id of {} bytes", a.size()));
-        global[i] = ensure_actor(Bytes(a.begin(), a.end()));
-    }
-    std::size_t external_count = TRY(in.count(32));
-    std::vector<ChangeHash> external(external_count);
-    for (auto& h : external) std::memcpy(h.data(), TRY(in.raw(32)).data(), 32);
-
-    std::size_t change_count = TRY(in.count(4));
-    by_hash.reserve(history.size() + change_count);
-    std::vector<ChangeHash> hashes;
-    hashes.reserve(change_count);
-    std::vector<bool> depended(change_count, false);
-    std::vector<std::uint64_t> seq_in_chunk(actor_count, 0);
-    std::uint64_t prev_end = 0;
-    PackedOpReader ops_in(actor_count);
-    for (std::size_t i = 0; i < change_count; ++i) {
-        ChangeData c;
-        std::uint64_t author = TRY(in.uvarint());
-        if (author >= actor_count) return bad(i, "unknown author");
-        c.author = static_cast<std::uint32_t>(author);
-        c.seq = seq_in_chunk[author] + 1 + static_cast<std::uint64_t>(TRY(in.svarint()));
-        seq_in_chunk[author] = c.seq;
-        c.start_op = prev_end + 1 + static_cast<std::uint64_t>(TRY(in.svarint()));
-        if (c.seq == 0 || c.seq > kMaxCounter || c.start_op == 0 || c.start_op > kMaxCounter)
-            return bad(i, "sequence or counter out of range");
-        std::size_t dep_count = TRY(in.count(1));
-        c.deps.reserve(dep_count);
-        for (std::size_t d = 0; d < dep_count; ++d) {
-            std::uint64_t code = TRY(in.uvarint());
-            std::uint64_t n = code >> 1;
-            if (code & 1) {
-                if (n >= external.size()) return bad(i, "unknown external dependency");
-                c.deps.push_back(external[n]);
-            } else {
-                if (n >= i) return bad(i, "dependency before the chunk start");
-                c.deps.push_back(hashes[i - n - 1]);
-                depended[i - n - 1] = true;
-            }
-        }
-        std::sort(c.deps.begin(), c.deps.end());
-        if (std::adjacent_find(c.deps.begin(), c.deps.end()) != c.deps.end()) return bad(i, "repeated dependency");
-        std::size_t op_count = TRY(in.count(2));
-        if (op_count == 0) return bad(i, "change without ops");
-        if (c.start_op + op_count - 1 > kMaxCounter) return bad(i, "op counter out of range");
-        prev_end = c.start_op + op_count - 1;
-        c.ops.reserve(op_count);
-        for (std::size_t k = 0; k < op_count; ++k) {
-            Op op = TRY(ops_in.read(in, c.start_op + k));
+base::Status Document::State::apply_chunk(DecodedChunk chunk, std::vector<std::vector<Op>>& spent) {
+    const std::size_t start = history.size();
+    const bool seal = sealed_upto == start && buffered.empty() && chunk.changes.size() == kSealEvery;
+    std::vector<std::uint32_t> global(chunk.actors.size());
+    for (std::size_t i = 0; i < global.size(); ++i) global[i] = ensure_actor(chunk.actors[i]);
+    for (LoadedChange& change : chunk.changes) {
+        ChangeData& c = change.data;
+        c.author = global[c.author];
+        for (Op& op : c.ops) {
             if (op.obj.counter) op.obj.actor = global[op.obj.actor];
             if (op.elem.counter) op.elem.actor = global[op.elem.actor];
-            c.ops.push_back(std::move(op));
         }
-        c.author = global[c.author];
-        Bytes bytes = encode_change(c, actors);
-        ChangeHash hash = hash_bytes(bytes);
-        hashes.push_back(hash);
-        ++loaded_changes;
-        TRY_STATUS(apply_loaded(hash, std::move(bytes), std::move(c)));
+        TRY_STATUS(apply_loaded(change.hash, std::move(change.bytes), std::move(c)));
     }
-    std::size_t head_count = TRY(in.count(32));
-    std::vector<ChangeHash> stored(head_count);
-    for (auto& h : stored) std::memcpy(h.data(), TRY(in.raw(32)).data(), 32);
-    if (!in.at_end()) return base::fail(base::ErrorKind::Corrupt, "trailing bytes in a chunk");
-    std::vector<ChangeHash> computed;
-    for (std::size_t i = 0; i < change_count; ++i)
-        if (!depended[i]) computed.push_back(hashes[i]);
-    if (computed != stored)
-        return base::fail(base::ErrorKind::Corrupt, "chunk heads do not match its changes (damaged or forged)");
+    // A full chunk that became the next sealed run of the history (none of
+    // its changes was here already or waits for another) is what sealing
+    // them would produce: keep its bytes, and let go of the decoded ops, the
+    // bulk of a loaded document's memory.
+    if (seal && history.size() == start + kSealEvery && buffered.empty()) {
+        sealed.emplace_back(chunk.framed.begin(), chunk.framed.end());
+        sealed_upto = history.size();
+        for (std::size_t i = start; i < history.size(); ++i) spent.push_back(std::move(history_data[i].ops));
+    }
     return {};
 }
 
@@ -232,35 +145,15 @@ base::Status Document::State::apply_loaded(const ChangeHash& hash, Bytes bytes, 
 
 
 base::Status Document::State::load_snapshots(std::span<const std::uint8_t> bytes) {
-    ByteReader in(bytes);
-    std::size_t chunk = 0;
-    while (!in.at_end()) {
-        auto magic = TRY(in.raw(4));
-        if (std::memcmp(magic.data(), kChunkMagic, 4) != 0)
-            return base::fail(base::ErrorKind::Corrupt, fmt::format("chunk {}: not a saved document", chunk));
-        std::uint8_t version = TRY(in.byte());
-        if (version != kChunkVersion)
-            return base::fail(base::ErrorKind::Unsupported, fmt::format("chunk {}: format version {}", chunk, version));
-        std::uint8_t method = TRY(in.byte());
-        std::uint64_t raw_length = TRY(in.uvarint());
-        auto stored = TRY(in.blob());
-        base::Status status;
-        if (method == kStored) {
-            if (raw_length != stored.size())
-                return base::fail(base::ErrorKind::Corrupt, fmt::format("chunk {}: stored length mismatch", chunk));
-            status = read_chunk(stored);
-        } else if (method == kDeflated) {
-            auto payload = inflate_bytes(stored, raw_length);
-            if (!payload) return std::unexpected(base::prefixed(std::move(payload).error(), fmt::format("chunk {}", chunk)));
-            status = read_chunk(*payload);
-        } else {
-            return base::fail(base::ErrorKind::Unsupported, fmt::format("chunk {}: compression method {}", chunk, method));
-        }
-        if (!status) return std::unexpected(base::prefixed(std::move(status).error(), fmt::format("chunk {}", chunk)));
-        ++chunk;
-        ++loaded_chunks;
+    ChunkPipeline chunks(bytes);
+    for (std::size_t index = 0;; ++index) {
+        auto chunk = TRY(chunks.next());
+        if (!chunk) return {};
+        std::vector<std::vector<Op>> spent;
+        auto status = apply_chunk(std::move(*chunk), spent);
+        chunks.release(std::move(spent));
+        if (!status) return std::unexpected(base::prefixed(std::move(status).error(), fmt::format("chunk {}", index)));
     }
-    return {};
 }
 
 }  // namespace crdt

@@ -204,3 +204,55 @@ TEST(CrdtPersistence, LongHistoriesSaveAndLoadThroughSealedChunks) {
     EXPECT_EQ(again->get_heads(), loaded->get_heads());
     EXPECT_EQ(again->history().size(), loaded->history().size());
 }
+
+TEST(CrdtPersistence, LargeSavesLoadWholeInPiecesAndFailCleanlyWhenDamaged) {
+    // Big enough that loading decodes chunks ahead on a second thread, with
+    // incremental saves that straddle the runs sealed in between.
+    Document doc(actor(1));
+    ObjId list = expect_obj(doc.put_object(kRoot, "notes", ObjKind::List));
+    std::mt19937 rng(11);
+    auto random_text = [&] {
+        std::string text(48, ' ');
+        for (char& c : text) c = static_cast<char>('a' + rng() % 26);
+        return text;
+    };
+    std::vector<Bytes> increments;
+    for (int i = 0; i < 3000; ++i) {
+        ASSERT_TRUE(doc.insert(list, rng() % (doc.length(list) + 1), random_text()).has_value());
+        doc.commit();
+        if (i == 500 || i == 2900) increments.push_back(doc.save_incremental());
+    }
+    increments.push_back(doc.save_incremental());
+    const Bytes whole = doc.save();
+    ASSERT_GT(whole.size(), 100'000u);
+
+    Bytes chain;
+    for (const Bytes& part : increments) chain.insert(chain.end(), part.begin(), part.end());
+    for (const Bytes* bytes : {&whole, static_cast<const Bytes*>(&chain)}) {
+        auto loaded = Document::load(*bytes, actor(2));
+        ASSERT_TRUE(loaded.has_value()) << loaded.error().message;
+        EXPECT_EQ(loaded->to_json(), doc.to_json());
+        EXPECT_EQ(loaded->get_heads(), doc.get_heads());
+        // What a reload keeps as its saved form must load again.
+        auto again = Document::load(loaded->save());
+        ASSERT_TRUE(again.has_value()) << again.error().message;
+        EXPECT_EQ(again->to_json(), doc.to_json());
+    }
+
+    // The whole save merged into a copy that already holds the first part.
+    Document partial = std::move(Document::load(increments[0], actor(3)).value());
+    ASSERT_TRUE(partial.load_incremental(whole).has_value());
+    EXPECT_EQ(partial.to_json(), doc.to_json());
+    auto resaved = Document::load(partial.save());
+    ASSERT_TRUE(resaved.has_value()) << resaved.error().message;
+    EXPECT_EQ(resaved->get_heads(), doc.get_heads());
+
+    // Damage in a middle chunk, and cuts anywhere, fail with an error.
+    Bytes damaged = whole;
+    damaged[whole.size() / 2] ^= 0x10;
+    auto bad = Document::load(damaged);
+    ASSERT_FALSE(bad.has_value());
+    EXPECT_NE(bad.error().message.find("chunk "), std::string::npos) << bad.error().message;
+    for (std::size_t cut : {whole.size() / 3, whole.size() / 2, whole.size() - 1})
+        EXPECT_FALSE(Document::load(std::span<const std::uint8_t>(whole.data(), cut)).has_value()) << cut;
+}
