@@ -81,11 +81,7 @@ base::Status Document::State::apply_decoded(const ChangeHash& hash, Bytes bytes,
     std::vector<std::uint32_t> global(decoded.actors.size());
     for (std::size_t i = 0; i < decoded.actors.size(); ++i) global[i] = ensure_actor(decoded.actors[i]);
     ChangeData& c = decoded.data;
-    c.author = global[c.author];
-    for (Op& op : c.ops) {
-        if (op.obj.counter) op.obj.actor = global[op.obj.actor];
-        if (op.elem.counter) op.elem.actor = global[op.elem.actor];
-    }
+    renumber_actors(c, global);
     return apply_ready(hash, std::move(bytes), std::move(c));
 }
 

@@ -5,6 +5,7 @@
 // change's own table while decoding).
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -74,5 +75,17 @@ struct ChangeData {
     std::vector<ChangeHash> deps;  // sorted ascending, no duplicates
     std::vector<Op> ops;
 };
+
+// Renumbers the actors an op refers to, from one actor table to another:
+// `to[n]` is the new number of actor n. Counter 0 (the root, a list's head)
+// names no actor.
+inline void renumber_actors(Op& op, std::span<const std::uint32_t> to) {
+    if (op.obj.counter) op.obj.actor = to[op.obj.actor];
+    if (op.elem.counter) op.elem.actor = to[op.elem.actor];
+}
+inline void renumber_actors(ChangeData& change, std::span<const std::uint32_t> to) {
+    change.author = to[change.author];
+    for (Op& op : change.ops) renumber_actors(op, to);
+}
 
 }  // namespace crdt

@@ -101,8 +101,7 @@ base::Status decode_payload(std::span<const std::uint8_t> payload, DecodedChunk&
         c.ops.reserve(op_count);
         for (std::size_t k = 0; k < op_count; ++k) {
             Op op = TRY(ops_in.read(in, c.start_op + k));
-            if (op.obj.counter) op.obj.actor = unique_of[op.obj.actor];
-            if (op.elem.counter) op.elem.actor = unique_of[op.elem.actor];
+            renumber_actors(op, unique_of);
             c.ops.push_back(std::move(op));
         }
         c.author = unique_of[author];

@@ -82,10 +82,7 @@ std::vector<Op> Document::State::ops_of(std::size_t i) const {
         if (known == actor_numbers.end()) return {};
         ours[a] = known->second;
     }
-    for (Op& op : decoded->data.ops) {
-        if (op.obj.counter) op.obj.actor = ours[op.obj.actor];
-        if (op.elem.counter) op.elem.actor = ours[op.elem.actor];
-    }
+    renumber_actors(decoded->data, ours);
     return std::move(decoded->data.ops);
 }
 
@@ -110,13 +107,8 @@ base::Status Document::State::apply_chunk(DecodedChunk chunk, std::vector<std::v
     std::vector<std::uint32_t> global(chunk.actors.size());
     for (std::size_t i = 0; i < global.size(); ++i) global[i] = ensure_actor(chunk.actors[i]);
     for (LoadedChange& change : chunk.changes) {
-        ChangeData& c = change.data;
-        c.author = global[c.author];
-        for (Op& op : c.ops) {
-            if (op.obj.counter) op.obj.actor = global[op.obj.actor];
-            if (op.elem.counter) op.elem.actor = global[op.elem.actor];
-        }
-        TRY_STATUS(apply_loaded(change.hash, std::move(change.bytes), std::move(c)));
+        renumber_actors(change.data, global);
+        TRY_STATUS(apply_loaded(change.hash, std::move(change.bytes), std::move(change.data)));
     }
     // A full chunk that became the next sealed run of the history (none of
     // its changes was here already or waits for another) is what sealing
