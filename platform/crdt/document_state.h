@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/crdt/arena.h"
 #include "platform/crdt/change_codec.h"
 #include "platform/crdt/change_index.h"
 #include "platform/crdt/list_object.h"
@@ -78,7 +79,7 @@ struct Document::State {
     // values and map keys live in arenas so the pointers held by registers
     // and elements stay valid, and so that what one change wrote sits
     // together in memory.
-    std::deque<Object> object_arena;
+    Arena<Object> object_arena;
     ObjectIndex objects;
     std::deque<Scalar> scalar_arena;
     std::unordered_set<std::string> key_table;
