@@ -1,6 +1,7 @@
 // Times the review-document workloads W1-W6 on crdt::Document and prints one
 // JSON line per workload. One change (commit) per application action, as the
 // peers do.
+#include <array>
 #include <cstdlib>
 #include <ctime>
 #include <cstdio>
@@ -139,26 +140,32 @@ double number_of(const crdt::Scalar* s) {
     return d ? *d : 0.0;
 }
 
+// The keys of an annotation map, in the order record_from reads them.
+crdt::KeyList annotation_keys() { return {"id", "page", "page-id", "kind", "color", "author", "x", "y", "w", "h"}; }
+
 // One annotation map as a record of views into the document (no copies).
-Record record_from(const crdt::MapView& m) {
+Record record_from(const crdt::MapView& m, crdt::KeyList& keys) {
+    std::array<const crdt::Scalar*, 10> v;
+    m.scalars(keys, v);
     Record r;
-    r.id = text_of(m.scalar("id"));
-    if (auto* p = m.scalar("page"); p && std::holds_alternative<std::int64_t>(*p)) r.page = std::get<std::int64_t>(*p);
-    r.page_id = text_of(m.scalar("page-id"));
-    r.kind = text_of(m.scalar("kind"));
-    r.color = text_of(m.scalar("color"));
-    r.author = text_of(m.scalar("author"));
-    r.x = number_of(m.scalar("x"));
-    r.y = number_of(m.scalar("y"));
-    r.w = number_of(m.scalar("w"));
-    r.h = number_of(m.scalar("h"));
+    r.id = text_of(v[0]);
+    if (v[1] && std::holds_alternative<std::int64_t>(*v[1])) r.page = std::get<std::int64_t>(*v[1]);
+    r.page_id = text_of(v[2]);
+    r.kind = text_of(v[3]);
+    r.color = text_of(v[4]);
+    r.author = text_of(v[5]);
+    r.x = number_of(v[6]);
+    r.y = number_of(v[7]);
+    r.w = number_of(v[8]);
+    r.h = number_of(v[9]);
     return r;
 }
 
 std::vector<Record> read_annotations(const Document& doc, ObjId list) {
     crdt::ListView view = doc.list_view(list);
+    crdt::KeyList keys = annotation_keys();
     std::vector<Record> out(view.size());
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = record_from(view.map(i));
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = record_from(view.map(i), keys);
     return out;
 }
 
@@ -188,7 +195,8 @@ void do_ops(Document& d, std::uint32_t seed) {
                 std::size_t from = static_cast<std::size_t>(r() * len);
                 std::size_t to = static_cast<std::size_t>(r() * (len - 1));
                 // Copied out before the delete invalidates the document's views.
-                const Record r = record_from(d.list_view(list).map(from));
+                crdt::KeyList keys = annotation_keys();
+                const Record r = record_from(d.list_view(list).map(from), keys);
                 const bench::Annotation a{std::string(r.id), r.page, std::string(r.page_id), std::string(r.kind),
                                           std::string(r.color), std::string(r.author), r.x, r.y, r.w, r.h};
                 must(d.delete_at(list, from));

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -63,6 +64,21 @@ struct Object;  // the materialised state of one map or list (private)
 // answers as an empty object.
 class ListView;
 
+// Keys read together from many maps written by the same code, such as every
+// annotation of a review (see MapView::scalars). It remembers where each key
+// sat in the last map read, so maps of one shape cost one comparison per key.
+class KeyList {
+public:
+    KeyList(std::initializer_list<std::string_view> keys);
+    std::size_t size() const { return m_keys.size(); }
+
+private:
+    friend class MapView;
+    std::vector<std::string> m_keys;
+    std::vector<std::uint64_t> m_heads;  // a short form of each key, compared first
+    std::vector<std::uint32_t> m_hints;  // where each key was found last
+};
+
 class MapView {
 public:
     MapView() = default;
@@ -70,6 +86,9 @@ public:
     // The scalar under `key`; nullptr when the key is absent or holds an object.
     const Scalar* scalar(std::string_view key) const;
     std::optional<Value> get(std::string_view key) const;
+    // scalar(key) for each of `keys` at once: out[i] answers keys[i]; `out`
+    // holds keys.size() entries.
+    void scalars(KeyList& keys, std::span<const Scalar*> out) const;
     MapView map(std::string_view key) const;  // the nested map under `key`
     ListView list(std::string_view key) const;  // the nested list under `key`
 

@@ -15,6 +15,12 @@ const Register* MapObject::find(std::string_view key, std::uint64_t head) const 
     return nullptr;
 }
 
+const Register* MapObject::find_and_hint(std::string_view key, std::uint64_t head, std::uint32_t& hint) const {
+    const Register* found = find(key, head);
+    if (found) hint = static_cast<std::uint32_t>(found - data());
+    return found;
+}
+
 Register& MapObject::ensure(const std::string* key) {
     if (const Register* r = find(*key)) return const_cast<Register&>(*r);
     if (m_size == m_capacity) {

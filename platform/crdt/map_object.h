@@ -88,6 +88,14 @@ public:
     // The same with key_head_of(key) worked out by the caller, for loops
     // that look up one key in many maps.
     const Register* find(std::string_view key, std::uint64_t head) const;
+    // The same, trying the entry at `hint` first; `hint` is set to where the
+    // key was found.
+    const Register* find(std::string_view key, std::uint64_t head, std::uint32_t& hint) const {
+        const Register* regs = data();
+        if (hint < m_size && regs[hint].key_head == head && (key.size() <= 7 || *regs[hint].key == key))
+            return regs + hint;
+        return find_and_hint(key, head, hint);
+    }
     // The register for the interned `key`, created empty when missing.
     Register& ensure(const std::string* key);
     std::span<const Register> entries() const { return std::span<const Register>(data(), m_size); }
@@ -98,6 +106,7 @@ private:
     // them to the heap and add a hash index.
     static constexpr std::uint32_t kInline = 10;
     static constexpr std::size_t kIndexFrom = 16;
+    const Register* find_and_hint(std::string_view key, std::uint64_t head, std::uint32_t& hint) const;
     const Register* data() const { return m_heap ? m_heap.get() : m_inline.data(); }
     Register* data() { return m_heap ? m_heap.get() : m_inline.data(); }
 

@@ -9,6 +9,23 @@ const Scalar* MapView::scalar(std::string_view key) const {
     return reg ? reg->scalar() : nullptr;
 }
 
+KeyList::KeyList(std::initializer_list<std::string_view> keys) : m_hints(keys.size(), 0) {
+    m_keys.reserve(keys.size());
+    m_heads.reserve(keys.size());
+    for (std::string_view key : keys) {
+        m_keys.emplace_back(key);
+        m_heads.push_back(key_head_of(key));
+    }
+}
+
+void MapView::scalars(KeyList& keys, std::span<const Scalar*> out) const {
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const Register* reg = m_obj && i < keys.size() ? m_obj->map.find(keys.m_keys[i], keys.m_heads[i], keys.m_hints[i])
+                                                       : nullptr;
+        out[i] = reg ? reg->scalar() : nullptr;
+    }
+}
+
 std::optional<Value> MapView::get(std::string_view key) const {
     if (!m_obj) return std::nullopt;
     const Register* reg = m_obj->map.find(key);

@@ -159,6 +159,46 @@ TEST(CrdtDocument, ViewsReadWithoutCopying) {
     EXPECT_EQ(ListView().size(), 0u);
 }
 
+// scalars() remembers where each key sat in the previous map; whatever the
+// maps look like, it must answer exactly as scalar() does key by key.
+TEST(CrdtDocument, ReadingSeveralKeysAtOnceAnswersLikeReadingEach) {
+    Document doc(actor(1));
+    ObjId list = expect_obj(doc.put_object(kRoot, "items", ObjKind::List));
+    auto add_map = [&](std::vector<std::pair<std::string, Scalar>> entries) {
+        ObjId m = expect_obj(doc.insert_object(list, doc.length(list), ObjKind::Map));
+        for (auto& [key, value] : entries) EXPECT_TRUE(doc.put(m, key, value).has_value());
+        return m;
+    };
+    add_map({{"id", std::string("a")}, {"page", std::int64_t{2}}, {"page-id-one", std::string("p1")}});
+    // Another order, with "page-id-two" where the first map had "page-id-one".
+    add_map({{"page", 3.5}, {"id", std::string("b")}, {"page-id-two", std::string("p2")}});
+    add_map({{"kind", std::string("note")}});                                                 // keys missing
+    ObjId with_object = add_map({{"id", std::string("d")}});
+    expect_obj(doc.put_object(with_object, "page", ObjKind::List));  // an object is not a scalar
+    ObjId big = add_map({{"id", std::string("e")}});
+    for (int k = 0; k < 20; ++k) EXPECT_TRUE(doc.put(big, "extra-" + std::to_string(k), std::int64_t{k}).has_value());
+    ObjId changing = add_map({{"id", std::string("f")}, {"page", std::int64_t{1}}});
+    ASSERT_TRUE(doc.delete_key(changing, "id").has_value());
+    ASSERT_TRUE(doc.put(changing, "id", std::string("f2")).has_value());
+    ASSERT_TRUE(doc.insert(list, 0, std::string("not a map")).has_value());
+
+    // "page-id-one" and "page-id-two" share their length and first bytes.
+    KeyList keys{"id", "page", "page-id-one", "page-id-two", "kind", "extra-19", "absent"};
+    std::vector<const Scalar*> got(keys.size());
+    const ListView view = doc.list_view(list);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < view.size(); ++i) {
+            const MapView map = view.map(i);
+            map.scalars(keys, got);
+            const std::string_view names[] = {"id", "page", "page-id-one", "page-id-two", "kind", "extra-19", "absent"};
+            for (std::size_t k = 0; k < got.size(); ++k)
+                EXPECT_EQ(got[k], map.scalar(names[k])) << "element " << i << ", key " << names[k];
+        }
+    }
+    MapView().scalars(keys, got);
+    for (const Scalar* scalar : got) EXPECT_EQ(scalar, nullptr);
+}
+
 // find_text compares a hash kept with each string value, so every way a
 // register changes (overwrite, delete, object, remote winner, load, a map
 // large enough to be indexed) must leave it answering like a plain scan.
