@@ -1,6 +1,8 @@
 #include "document/projections.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <unordered_set>
 
 #include "document/point_text.h"
@@ -11,46 +13,76 @@ namespace {
 
 // The stored "page" (1 when absent or negative), replaced by the position of
 // "page-id" when that entry is still in the plan.
-std::uint64_t resolve_page(const crdt::MapView& map, const PlanIndex& plan) {
-    if (const std::string* page_id = view_text(map, key::kPageId))
-        if (auto position = plan.position_of(*page_id)) return *position;
-    const std::int64_t page = view_int(map, key::kPage).value_or(1);
-    return page < 0 ? 1 : static_cast<std::uint64_t>(page);
+std::uint64_t resolve_page(const crdt::Scalar* page_id, const crdt::Scalar* page, const PlanIndex& plan) {
+    if (const std::string* id = scalar_text(page_id))
+        if (auto position = plan.position_of(*id)) return *position;
+    const std::int64_t n = scalar_int(page).value_or(1);
+    return n < 0 ? 1 : static_cast<std::uint64_t>(n);
 }
 
-std::string text_or_empty(const crdt::MapView& map, std::string_view k) {
-    const std::string* text = view_text(map, k);
+std::uint64_t resolve_page(const crdt::MapView& map, const PlanIndex& plan) {
+    return resolve_page(map.scalar(key::kPageId), map.scalar(key::kPage), plan);
+}
+
+std::string text_or_empty(const crdt::Scalar* scalar) {
+    const std::string* text = scalar_text(scalar);
     return text ? *text : std::string();
 }
+
+std::string text_or_empty(const crdt::MapView& map, std::string_view k) { return text_or_empty(map.scalar(k)); }
 
 double number_or(const crdt::MapView& map, std::string_view k, double fallback) {
     return view_number(map, k).value_or(fallback);
 }
 
-AnnoGeom read_geom(const crdt::MapView& map) {
-    const std::string* kind = view_text(map, key::kKind);
-    if (kind && *kind == kKindHighlight)
-        return HighlightGeom{number_or(map, key::kX, 0.0), number_or(map, key::kY, 0.0),
-                             number_or(map, key::kW, 0.0), number_or(map, key::kH, 0.0)};
+// The keys of the maps read in bulk, looked up together (crdt::KeyList),
+// with the position of each key in its list.
+namespace annotation {
+enum Field { kId, kPageId, kPage, kKind, kX, kY, kW, kH, kPoints, kColor, kAuthor, kCount };
+crdt::KeyList keys() {
+    return {key::kId, key::kPageId, key::kPage, key::kKind, key::kX, key::kY,
+            key::kW,  key::kH,      key::kPoints, key::kColor, key::kAuthor};
+}
+}  // namespace annotation
+
+namespace comment {
+enum Field { kId, kPageId, kPage, kAuthor, kBody, kAnno, kCreated, kResolved, kCount };
+crdt::KeyList keys() {
+    return {key::kId, key::kPageId, key::kPage, key::kAuthor, key::kBody, key::kAnno, key::kCreated, key::kResolved};
+}
+}  // namespace comment
+
+namespace reply {
+enum Field { kId, kAuthor, kBody, kCount };
+crdt::KeyList keys() { return {key::kId, key::kAuthor, key::kBody}; }
+}  // namespace reply
+
+AnnoGeom read_geom(std::span<const crdt::Scalar* const> v) {
+    using namespace annotation;
+    auto number = [&](Field f) { return scalar_number(v[f]).value_or(0.0); };
+    const std::string* kind = scalar_text(v[kKind]);
+    if (kind && *kind == kKindHighlight) return HighlightGeom{number(kX), number(kY), number(kW), number(kH)};
     if (kind && *kind == kKindInk) {
-        const std::string* points = view_text(map, key::kPoints);
+        const std::string* points = scalar_text(v[kPoints]);
         return InkGeom{points ? parse_points(*points) : std::vector<Point>()};
     }
-    return NoteGeom{number_or(map, key::kX, 0.0), number_or(map, key::kY, 0.0)};
+    return NoteGeom{number(kX), number(kY)};
 }
 
 std::vector<Reply> read_replies(const crdt::Document& doc, const crdt::MapView& comment,
-                                const std::string& comment_id) {
+                                const std::string& comment_id, crdt::KeyList& keys) {
     std::vector<Reply> replies;
     const crdt::ListView list = comment.list(key::kReplies);
     const std::size_t n = list.size();
     replies.reserve(n);  // no reallocation: `seen` views the ids stored in `replies`
     std::unordered_set<std::string_view> seen;
+    std::array<const crdt::Scalar*, reply::kCount> v;
     for (std::size_t i = 0; i < n; ++i) {
         const crdt::MapView map = list.map(i);
         if (!map) continue;
+        map.scalars(keys, v);
         std::string id;
-        if (const std::string* text = view_text(map, key::kId)) {
+        if (const std::string* text = scalar_text(v[reply::kId])) {
             id = *text;
         } else {
             // Replies written before ids existed get a stable one from their object id.
@@ -59,7 +91,7 @@ std::vector<Reply> read_replies(const crdt::Document& doc, const crdt::MapView& 
                  doc.object_id_text(std::get<crdt::ObjRef>(*element).id);
         }
         if (seen.contains(id)) continue;
-        replies.push_back(Reply{std::move(id), text_or_empty(map, key::kAuthor), text_or_empty(map, key::kBody)});
+        replies.push_back(Reply{std::move(id), text_or_empty(v[reply::kAuthor]), text_or_empty(v[reply::kBody])});
         seen.insert(replies.back().id);
     }
     return replies;
@@ -80,24 +112,33 @@ std::vector<Record> read_root_list(const crdt::Document& doc, std::string_view r
 }  // namespace
 
 std::vector<Annotation> read_annotations(const crdt::Document& doc, const PlanIndex& plan) {
+    crdt::KeyList keys = annotation::keys();
+    std::array<const crdt::Scalar*, annotation::kCount> v;
     return read_root_list<Annotation>(doc, kAnnotationsKey, [&](const crdt::MapView& map) {
-        const std::string* color = view_text(map, key::kColor);
-        return Annotation{text_or_empty(map, key::kId), resolve_page(map, plan), read_geom(map),
-                          color ? parse_anno_color(*color) : AnnoColor::Yellow, text_or_empty(map, key::kAuthor)};
+        using namespace annotation;
+        map.scalars(keys, v);
+        const std::string* color = scalar_text(v[kColor]);
+        return Annotation{text_or_empty(v[kId]), resolve_page(v[kPageId], v[kPage], plan), read_geom(v),
+                          color ? parse_anno_color(*color) : AnnoColor::Yellow, text_or_empty(v[kAuthor])};
     });
 }
 
 std::vector<Comment> read_comments(const crdt::Document& doc, const PlanIndex& plan) {
+    crdt::KeyList keys = comment::keys();
+    crdt::KeyList reply_keys = reply::keys();
+    std::array<const crdt::Scalar*, comment::kCount> v;
     auto comments = read_root_list<Comment>(doc, kCommentsKey, [&](const crdt::MapView& map) {
+        using namespace comment;
+        map.scalars(keys, v);
         Comment c;
-        c.id = text_or_empty(map, key::kId);
-        c.page = resolve_page(map, plan);
-        c.author = text_or_empty(map, key::kAuthor);
-        c.body = text_or_empty(map, key::kBody);
-        c.replies = read_replies(doc, map, c.id);
-        if (const std::string* anno = view_text(map, key::kAnno)) c.anno = *anno;
-        c.created = view_int(map, key::kCreated).value_or(0);
-        c.resolved = view_flag(map, key::kResolved).value_or(false);
+        c.id = text_or_empty(v[kId]);
+        c.page = resolve_page(v[kPageId], v[kPage], plan);
+        c.author = text_or_empty(v[kAuthor]);
+        c.body = text_or_empty(v[kBody]);
+        c.replies = read_replies(doc, map, c.id, reply_keys);
+        if (const std::string* anno = scalar_text(v[kAnno])) c.anno = *anno;
+        c.created = scalar_int(v[kCreated]).value_or(0);
+        c.resolved = scalar_flag(v[kResolved]).value_or(false);
         return c;
     });
     auto by_created = [](const Comment& a, const Comment& b) { return a.created < b.created; };

@@ -85,16 +85,15 @@ std::optional<std::int64_t> get_int(const crdt::Document& doc, crdt::ObjId map, 
 std::optional<double> get_number(const crdt::Document& doc, crdt::ObjId map, std::string_view k);
 std::optional<bool> get_flag(const crdt::Document& doc, crdt::ObjId map, std::string_view k);
 
-// The same reads over a borrowed map view, for loops over whole lists. The
-// text pointer borrows from the document and is valid until it changes.
-// Inline: projections make some 150,000 of these reads per refresh.
-inline const std::string* view_text(const crdt::MapView& map, std::string_view k) {
-    const crdt::Scalar* scalar = map.scalar(k);
+// The same reads of a value already looked up (see crdt::MapView::scalars),
+// and over a borrowed map view, for loops over whole lists. The text pointer
+// borrows from the document and is valid until it changes. Inline:
+// projections make some 150,000 of these reads per refresh.
+inline const std::string* scalar_text(const crdt::Scalar* scalar) {
     return scalar ? std::get_if<std::string>(scalar) : nullptr;
 }
 
-inline std::optional<std::int64_t> view_int(const crdt::MapView& map, std::string_view k) {
-    const crdt::Scalar* scalar = map.scalar(k);
+inline std::optional<std::int64_t> scalar_int(const crdt::Scalar* scalar) {
     if (!scalar) return std::nullopt;
     if (const auto* s = std::get_if<std::int64_t>(scalar)) return *s;
     if (const auto* u = std::get_if<std::uint64_t>(scalar)) {
@@ -104,8 +103,7 @@ inline std::optional<std::int64_t> view_int(const crdt::MapView& map, std::strin
     return std::nullopt;
 }
 
-inline std::optional<double> view_number(const crdt::MapView& map, std::string_view k) {
-    const crdt::Scalar* scalar = map.scalar(k);
+inline std::optional<double> scalar_number(const crdt::Scalar* scalar) {
     if (!scalar) return std::nullopt;
     if (const auto* d = std::get_if<double>(scalar)) return *d;
     if (const auto* s = std::get_if<std::int64_t>(scalar)) return static_cast<double>(*s);
@@ -113,12 +111,20 @@ inline std::optional<double> view_number(const crdt::MapView& map, std::string_v
     return std::nullopt;
 }
 
-inline std::optional<bool> view_flag(const crdt::MapView& map, std::string_view k) {
-    const crdt::Scalar* scalar = map.scalar(k);
+inline std::optional<bool> scalar_flag(const crdt::Scalar* scalar) {
     if (!scalar) return std::nullopt;
     if (const auto* b = std::get_if<bool>(scalar)) return *b;
     return std::nullopt;
 }
+
+inline const std::string* view_text(const crdt::MapView& map, std::string_view k) { return scalar_text(map.scalar(k)); }
+inline std::optional<std::int64_t> view_int(const crdt::MapView& map, std::string_view k) {
+    return scalar_int(map.scalar(k));
+}
+inline std::optional<double> view_number(const crdt::MapView& map, std::string_view k) {
+    return scalar_number(map.scalar(k));
+}
+inline std::optional<bool> view_flag(const crdt::MapView& map, std::string_view k) { return scalar_flag(map.scalar(k)); }
 
 // A root list's view; empty when the key is absent or holds anything else.
 crdt::ListView root_list_view(const crdt::Document& doc, std::string_view root_key);
