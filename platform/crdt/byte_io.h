@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,13 @@
 #include "platform/base/result.h"
 
 namespace crdt {
+
+// Hashes a byte string (an actor id, say) for unordered containers.
+struct HashOfBytes {
+    std::size_t operator()(const std::vector<std::uint8_t>& b) const {
+        return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+    }
+};
 
 class ByteWriter {
 public:

@@ -48,12 +48,6 @@ struct HashOfHash {
         return v;
     }
 };
-struct HashOfBytes {
-    std::size_t operator()(const Bytes& b) const {
-        return std::hash<std::string_view>()(
-            std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
-    }
-};
 
 // A remote change waiting for its dependencies.
 struct BufferedChange {

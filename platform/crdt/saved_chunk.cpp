@@ -34,12 +34,6 @@ std::unexpected<base::Error> bad(std::size_t i, std::string_view why) {
     return base::fail(base::ErrorKind::Corrupt, fmt::format("saved change {}: {}", i, why));
 }
 
-struct HashOfActor {
-    std::size_t operator()(const Bytes& b) const {
-        return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
-    }
-};
-
 // Decodes one chunk payload: every change re-encoded in its exchange form
 // and hashed, and the chunk's heads checked against those hashes.
 base::Status decode_payload(std::span<const std::uint8_t> payload, DecodedChunk& out) {
@@ -49,7 +43,7 @@ base::Status decode_payload(std::span<const std::uint8_t> payload, DecodedChunk&
     // A table that names one actor twice still means one actor: changes are
     // encoded against the unique ids, so their bytes and hashes are canonical.
     std::vector<std::uint32_t> unique_of(actor_count);
-    std::unordered_map<Bytes, std::uint32_t, HashOfActor> seen;
+    std::unordered_map<Bytes, std::uint32_t, HashOfBytes> seen;
     for (std::size_t i = 0; i < actor_count; ++i) {
         auto a = TRY(in.blob());
         if (a.empty() || a.size() > kMaxActorBytes)
