@@ -91,6 +91,14 @@ public:
     void scalars(KeyList& keys, std::span<const Scalar*> out) const;
     MapView map(std::string_view key) const;  // the nested map under `key`
     ListView list(std::string_view key) const;  // the nested list under `key`
+    // Moves whenever a key of this map is put or deleted (not when an object
+    // nested in it changes). No two states of any map in this process share a
+    // version, so a reader may keep what it read from a map, and the scalars
+    // it pointed to, for as long as the map and its version are the same.
+    // 0 for an empty view.
+    std::uint64_t version() const;
+    // The same map of the same document (two empty views are equal).
+    bool operator==(const MapView&) const = default;
 
 private:
     friend class Document;

@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 namespace crdt {
+
+std::uint64_t next_object_version() {
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 Document::State::State(Bytes actor) {
     self = ensure_actor(actor);
@@ -118,6 +124,7 @@ void Document::State::apply_op(const Op& op, OpId id) {
         case OpAction::DeleteKey: {
             Register& reg = target->map.ensure(intern(op.key));
             if (reg.id != 0 && !order().greater(id, id_from_key(reg.id))) break;
+            target->version = next_object_version();
             reg.id = key_from_id(id);
             if (child)
                 reg.set_object(child);

@@ -22,15 +22,22 @@
 
 namespace crdt {
 
+// A version no object state of this process had before: the objects of a
+// document that has been destroyed may be followed by new ones at the same
+// addresses, and a reader that kept what it decoded from the old one must not
+// take the new one for it.
+std::uint64_t next_object_version();
+
 // The kind and the map's first register come first, so that checking a
 // map's first key (an element's "id") during a scan over a list of maps
 // reads the start of each object and nothing else.
 struct Object {
     ObjKind kind;
+    std::uint64_t version;             // next_object_version() at the object's latest put or delete
     MapObject map;                     // used when kind == Map
     ObjId id;
     std::unique_ptr<ListObject> list;  // set when kind == List
-    Object(ObjKind k, ObjId i) : kind(k), id(i) {
+    Object(ObjKind k, ObjId i) : kind(k), version(next_object_version()), id(i) {
         if (k == ObjKind::List) list = std::make_unique<ListObject>();
     }
 };

@@ -9,6 +9,8 @@ const Scalar* MapView::scalar(std::string_view key) const {
     return reg ? reg->scalar() : nullptr;
 }
 
+std::uint64_t MapView::version() const { return m_obj ? m_obj->version : 0; }
+
 KeyList::KeyList(std::initializer_list<std::string_view> keys) : m_hints(keys.size(), 0) {
     m_keys.reserve(keys.size());
     m_heads.reserve(keys.size());
