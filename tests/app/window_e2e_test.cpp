@@ -135,8 +135,11 @@ protected:
     void start_viewer(const std::vector<std::string>& args = {}) {
         std::vector<std::string> argv = {PV_VIEWER_BINARY};
         argv.insert(argv.end(), args.begin(), args.end());
+        // GL off: GDK would otherwise probe it through Mesa's software driver,
+        // which leaks at exit from a module it has already unloaded, where the
+        // leak checker can neither name nor suppress it.
         m_viewer = spawn(argv,
-                         {"DISPLAY=" + m_display, "GSK_RENDERER=cairo", "GTK_A11Y=none",
+                         {"DISPLAY=" + m_display, "GSK_RENDERER=cairo", "GDK_DEBUG=gl-disable", "GTK_A11Y=none",
                           "NO_AT_BRIDGE=1", "XDG_DATA_HOME=" + (m_dir / "data").string(),
                           "KESA_WORKSPACE_ID=e2e"},
                          m_dir / "viewer.log");
