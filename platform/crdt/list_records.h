@@ -95,7 +95,8 @@ std::span<const Record> ListRecords<Record>::refresh(const ListView& list, Decod
     m_sources.erase(m_sources.begin() + i, m_sources.end());
     m_records.erase(m_records.begin() + i, m_records.end());
     m_sources.insert(m_sources.end(), sources.begin(), sources.end());
-    m_records.insert(m_records.end(), std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
+    m_records.insert(m_records.end(), std::make_move_iterator(records.begin()),
+                     std::make_move_iterator(records.end()));
     return m_records;
 }
 

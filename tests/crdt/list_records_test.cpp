@@ -124,18 +124,19 @@ TEST(CrdtListRecords, KeptRecordsEqualAFreshReadThroughRandomEditsAndMerges) {
         Document b = std::move(*Document::load(a.save(), actor(2)));
         ListRecords<Item> kept;
         auto edit = [&](Document& doc) {
-            const ObjId list = crdt_test::obj_at(doc, crdt::kRoot, "items");
-            const std::size_t len = doc.length(list);
+            const ObjId items = crdt_test::obj_at(doc, crdt::kRoot, "items");
+            const std::size_t len = doc.length(items);
             const std::size_t at = len ? rng() % len : 0;
             // Names longer than a short string's inline buffer and shorter
             // ones, so that both heap and inline texts are rewritten.
-            std::string name = (rng() % 2 ? "a long name that lives on the heap " : "short ") + std::to_string(rng() % 1000);
+            std::string name =
+                (rng() % 2 ? "a long name that lives on the heap " : "short ") + std::to_string(rng() % 1000);
             switch (len ? rng() % 5 : 0) {
-                case 0: insert_item(doc, list, len ? rng() % (len + 1) : 0, name, rng() % 100); break;
-                case 1: ASSERT_TRUE(doc.delete_at(list, at).has_value()); break;
-                case 2: ASSERT_TRUE(doc.put(map_at(doc, list, at), "name", name).has_value()); break;
-                case 3: ASSERT_TRUE(doc.put(map_at(doc, list, at), "n", std::int64_t(rng() % 100)).has_value()); break;
-                case 4: ASSERT_TRUE(doc.delete_key(map_at(doc, list, at), "n").has_value()); break;
+                case 0: insert_item(doc, items, len ? rng() % (len + 1) : 0, name, rng() % 100); break;
+                case 1: ASSERT_TRUE(doc.delete_at(items, at).has_value()); break;
+                case 2: ASSERT_TRUE(doc.put(map_at(doc, items, at), "name", name).has_value()); break;
+                case 3: ASSERT_TRUE(doc.put(map_at(doc, items, at), "n", std::int64_t(rng() % 100)).has_value()); break;
+                case 4: ASSERT_TRUE(doc.delete_key(map_at(doc, items, at), "n").has_value()); break;
             }
         };
         for (int step = 0; step < 200; ++step) {
