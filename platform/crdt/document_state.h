@@ -33,7 +33,7 @@ std::uint64_t next_object_version();
 // reads the start of each object and nothing else.
 struct Object {
     ObjKind kind;
-    std::uint64_t version;             // next_object_version() at the object's latest put or delete
+    std::uint64_t version;             // next_object_version() at creation and at each put or delete that won
     MapObject map;                     // used when kind == Map
     ObjId id;
     std::unique_ptr<ListObject> list;  // set when kind == List
