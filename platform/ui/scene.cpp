@@ -7,6 +7,8 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include "platform/ui/prepared_image.h"
+
 namespace kesa_ui {
 namespace {
 
@@ -49,31 +51,6 @@ cairo_filter_t cairo_filter(ImageFilter filter) {
     case ImageFilter::Good: break;
     }
     return CAIRO_FILTER_GOOD;
-}
-
-// Cairo's ARGB32 is premultiplied and stored as native-endian 32-bit words.
-cairo_surface_t* surface_from_rgba(const RgbaImage& image) {
-    cairo_surface_t* surface =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(image.width),
-                                   static_cast<int>(image.height));
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return surface;
-    cairo_surface_flush(surface);
-    unsigned char* dst = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const std::uint8_t* src = image.pixels->data();
-    for (std::uint32_t y = 0; y < image.height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(dst + static_cast<std::size_t>(y) * stride);
-        for (std::uint32_t x = 0; x < image.width; ++x) {
-            const std::uint8_t* p = src + (static_cast<std::size_t>(y) * image.width + x) * 4;
-            const std::uint32_t a = p[3];
-            const std::uint32_t r = (p[0] * a + 127) / 255;
-            const std::uint32_t g = (p[1] * a + 127) / 255;
-            const std::uint32_t b = (p[2] * a + 127) / 255;
-            row[x] = (a << 24) | (r << 16) | (g << 8) | b;
-        }
-    }
-    cairo_surface_mark_dirty(surface);
-    return surface;
 }
 
 }  // namespace
@@ -216,21 +193,22 @@ void Scene::pop_transform() { pop_layer(LayerKind::Saved); }
 
 void Scene::draw_image(const RgbaImage& image, const Rect& dest, ImageFilter filter) {
     if (!image.is_valid() || dest.is_empty()) return;
-    cairo_surface_t* surface = surface_from_rgba(image);
-    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-        cairo_save(m_cr);
-        cairo_new_path(m_cr);
-        cairo_rectangle(m_cr, dest.x0, dest.y0, dest.width(), dest.height());
-        cairo_clip(m_cr);
-        cairo_translate(m_cr, dest.x0, dest.y0);
-        cairo_scale(m_cr, dest.width() / image.width, dest.height() / image.height);
-        cairo_set_source_surface(m_cr, surface, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(m_cr), cairo_filter(filter));
-        cairo_pattern_set_extend(cairo_get_source(m_cr), CAIRO_EXTEND_PAD);
-        cairo_paint(m_cr);
-        cairo_restore(m_cr);
-    }
-    cairo_surface_destroy(surface);
+    draw_prepared(PreparedImage(image), dest, filter);
+}
+
+void Scene::draw_prepared(const PreparedImage& image, const Rect& dest, ImageFilter filter) {
+    if (image.is_empty() || dest.is_empty()) return;
+    cairo_save(m_cr);
+    cairo_new_path(m_cr);
+    cairo_rectangle(m_cr, dest.x0, dest.y0, dest.width(), dest.height());
+    cairo_clip(m_cr);
+    cairo_translate(m_cr, dest.x0, dest.y0);
+    cairo_scale(m_cr, dest.width() / image.width(), dest.height() / image.height());
+    cairo_set_source_surface(m_cr, image.surface(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(m_cr), cairo_filter(filter));
+    cairo_pattern_set_extend(cairo_get_source(m_cr), CAIRO_EXTEND_PAD);
+    cairo_paint(m_cr);
+    cairo_restore(m_cr);
 }
 
 void Scene::show_layout(PangoLayout* layout, Point origin, Color color) {

@@ -15,6 +15,10 @@ typedef struct _cairo cairo_t;
 typedef struct _PangoLayout PangoLayout;
 
 namespace kesa_ui {
+class PreparedImage;
+}
+
+namespace kesa_ui {
 
 class Scene {
 public:
@@ -43,8 +47,10 @@ public:
     void push_transform(const Transform& transform);
     void pop_transform();
 
-    // Draws `image` scaled into `dest`.
+    // Draws `image` scaled into `dest` (converting its pixels on every call).
     void draw_image(const RgbaImage& image, const Rect& dest, ImageFilter filter);
+    // Draws an image converted beforehand, scaled into `dest`.
+    void draw_prepared(const PreparedImage& image, const Rect& dest, ImageFilter filter);
 
     // Shows a built Pango layout with its top-left at `origin`. For the text
     // renderer; widgets draw text through TextRenderer.

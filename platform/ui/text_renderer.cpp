@@ -1,5 +1,6 @@
 #include "platform/ui/text_renderer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -152,6 +153,24 @@ Size TextRenderer::measure(std::string_view text, double size) {
 
 Size TextRenderer::measure_weighted(std::string_view text, double size, Weight weight) {
     return measure_styled(text, TextStyle(size, weight));
+}
+
+std::vector<TextRenderer::CharBox> TextRenderer::char_boxes(std::string_view text,
+                                                            const TextStyle& style) {
+    std::vector<CharBox> boxes;
+    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return boxes;
+    PangoLayout* layout = ensure_layout(text, style);
+    for (const char* p = text.data(); p < text.data() + text.size(); p = g_utf8_next_char(p)) {
+        const int index = static_cast<int>(p - text.data());
+        PangoRectangle r;
+        pango_layout_index_to_pos(layout, index, &r);
+        // Right-to-left runs report a negative width.
+        const double x0 = std::min(r.x, r.x + r.width) / double(PANGO_SCALE);
+        const double x1 = std::max(r.x, r.x + r.width) / double(PANGO_SCALE);
+        const double y0 = r.y / double(PANGO_SCALE);
+        boxes.push_back({static_cast<std::size_t>(index), Rect{x0, y0, x1, y0 + r.height / double(PANGO_SCALE)}});
+    }
+    return boxes;
 }
 
 void TextRenderer::draw_text_styled(Scene& scene, std::string_view text, Point origin,

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/ui/color.h"
 #include "platform/ui/geometry.h"
@@ -66,6 +67,16 @@ public:
                             double size, Weight weight);
     void draw_text_styled(Scene& scene, std::string_view text, Point origin, Color color,
                           const TextStyle& style);
+
+    // The logical box of every character of `text` laid out with `style`,
+    // relative to the run's top-left, in text order. `offset` is the byte
+    // offset of the character in `text`; text that is not valid UTF-8 gives
+    // no boxes.
+    struct CharBox {
+        std::size_t offset = 0;
+        Rect box;
+    };
+    std::vector<CharBox> char_boxes(std::string_view text, const TextStyle& style);
 
     // Multiplies every size by `scale` (accessibility text scaling); clears the cache.
     void set_text_scale(double scale);

@@ -1,0 +1,36 @@
+#pragma once
+// An RGBA picture converted once into the drawing surface's own pixel format,
+// so that drawing it each frame costs only the scaling. Building one copies
+// and converts every pixel; copies of a PreparedImage share that surface.
+// Thread: UI thread only.
+
+#include <cstddef>
+#include <memory>
+
+#include "platform/ui/image.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace kesa_ui {
+
+class PreparedImage {
+public:
+    PreparedImage() = default;
+    // An invalid `image` gives an empty prepared image, which draws nothing.
+    explicit PreparedImage(const RgbaImage& image);
+
+    bool is_empty() const { return !m_surface; }
+    std::uint32_t width() const { return m_width; }
+    std::uint32_t height() const { return m_height; }
+    // Bytes held by the converted pixels.
+    std::size_t byte_size() const;
+    // Borrowed: valid while this image (or a copy) lives.
+    cairo_surface_t* surface() const { return m_surface.get(); }
+
+private:
+    std::shared_ptr<cairo_surface_t> m_surface;
+    std::uint32_t m_width = 0;
+    std::uint32_t m_height = 0;
+};
+
+}  // namespace kesa_ui
