@@ -168,7 +168,8 @@ std::vector<TextRenderer::CharBox> TextRenderer::char_boxes(std::string_view tex
         const double x0 = std::min(r.x, r.x + r.width) / double(PANGO_SCALE);
         const double x1 = std::max(r.x, r.x + r.width) / double(PANGO_SCALE);
         const double y0 = r.y / double(PANGO_SCALE);
-        boxes.push_back({static_cast<std::size_t>(index), Rect{x0, y0, x1, y0 + r.height / double(PANGO_SCALE)}});
+        boxes.push_back({static_cast<std::size_t>(index), g_utf8_get_char(p),
+                         Rect{x0, y0, x1, y0 + r.height / double(PANGO_SCALE)}});
     }
     return boxes;
 }

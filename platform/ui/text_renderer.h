@@ -74,6 +74,7 @@ public:
     // no boxes.
     struct CharBox {
         std::size_t offset = 0;
+        std::uint32_t code_point = 0;
         Rect box;
     };
     std::vector<CharBox> char_boxes(std::string_view text, const TextStyle& style);
