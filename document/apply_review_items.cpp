@@ -6,6 +6,7 @@
 #include "document/point_text.h"
 #include "document/projections.h"
 #include "document/schema.h"
+#include "platform/base/text.h"
 
 namespace pdf_viewer::document::apply {
 namespace {
@@ -42,10 +43,6 @@ void delete_item(crdt::Document& doc, std::string_view root_key, std::string_vie
     auto list = ensure_root_list(doc, root_key);
     if (!list) return;
     if (auto index = find_by_id(doc, *list, id)) (void)doc.delete_at(*list, *index);
-}
-
-bool is_blank(std::string_view text) {
-    return text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos;
 }
 
 }  // namespace
@@ -129,7 +126,7 @@ void set_comment_resolved(crdt::Document& doc, const SetCommentResolved& a) {
 }
 
 void add_reply(crdt::Document& doc, const AddReply& a) {
-    if (is_blank(a.id)) return;
+    if (base::is_blank(a.id)) return;
     auto comment = find_item(doc, kCommentsKey, a.comment_id);
     if (!comment) return;
     auto replies = find_list(doc, *comment, key::kReplies);

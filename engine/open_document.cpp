@@ -10,16 +10,12 @@
 #include "engine/read_bounded.h"
 #include "engine/render_width.h"
 #include "engine/text_encoding.h"
+#include "platform/base/text.h"
 
 namespace pdf_viewer::engine {
 
 namespace {
 
-constexpr const char* kWhiteSpace = " \t\r\n\f\v";
-
-bool is_blank(const std::string& text) {
-    return text.find_first_not_of(kWhiteSpace) == std::string::npos;
-}
 
 std::string file_stem_of(const std::filesystem::path& path) {
     std::string stem = path.stem().string();
@@ -73,7 +69,7 @@ std::string display_name_of(const std::filesystem::path& path) {
 }
 
 std::string choose_title(const std::string& title, const std::filesystem::path& path) {
-    if (!is_blank(title)) return title;
+    if (!base::is_blank(title)) return title;
     std::string stem = file_stem_of(path);
     return stem.empty() ? display_name_of(path) : stem;
 }

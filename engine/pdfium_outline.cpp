@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "engine/text_encoding.h"
+#include "platform/base/text.h"
 
 namespace pdf_viewer::engine {
 
@@ -14,10 +15,6 @@ namespace {
 
 // Bookmarks with titles beyond this many bytes are read truncated away.
 constexpr unsigned long kMaxTitleBytes = 16384;
-
-bool is_blank(const std::string& text) {
-    return text.find_first_not_of(" \t\r\n\f\v") == std::string::npos;
-}
 
 std::string bookmark_title(const PdfiumApi& api, FPDF_BOOKMARK bookmark) {
     unsigned long needed = api.FPDFBookmark_GetTitle(bookmark, nullptr, 0);
@@ -60,7 +57,7 @@ std::vector<OutlineEntry> read_outline(const PdfiumDocument& document) {
             if (FPDF_BOOKMARK child = api.FPDFBookmark_GetFirstChild(doc, bookmark))
                 pending.push_back(child);
             std::string title = bookmark_title(api, bookmark);
-            if (title.empty() || is_blank(title)) continue;
+            if (base::is_blank(title)) continue;
             entries.push_back({std::move(title), bookmark_page(api, doc, bookmark), 0});
         }
         return entries;
