@@ -16,7 +16,6 @@ namespace pdf_viewer::engine {
 
 namespace {
 
-
 std::string file_stem_of(const std::filesystem::path& path) {
     std::string stem = path.stem().string();
     return is_valid_utf8(stem) ? stem : std::string();
