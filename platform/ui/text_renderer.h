@@ -67,6 +67,11 @@ public:
     void draw_text_styled(Scene& scene, std::string_view text, Point origin, Color color,
                           const TextStyle& style);
 
+    // The x of the caret before the character at `byte_index` of one
+    // unwrapped line of valid UTF-8 `text`, from the run's left edge;
+    // text.size() gives the end of the run. The index is clamped to the text.
+    double index_to_x(std::string_view text, const TextStyle& style, std::size_t byte_index);
+
     // Multiplies every size by `scale` (accessibility text scaling); clears the cache.
     void set_text_scale(double scale);
     double text_scale() const { return m_text_scale; }
