@@ -29,6 +29,10 @@ std::vector<std::size_t> word_break_offsets(std::string_view utf8);
 // words (letters, numbers, kana, ideographs), not spaces or punctuation.
 std::vector<ByteRange> unicode_word_ranges(std::string_view utf8);
 
+// Byte offsets of every user-perceived character (grapheme cluster) boundary
+// of `utf8`, ascending, always including 0 and utf8.size().
+std::vector<std::size_t> character_break_offsets(std::string_view utf8);
+
 // The offset of the next / previous user-perceived character boundary from
 // `offset` (grapheme clusters, so a base letter and its combining marks, or
 // an emoji sequence, move as one). Clamped to 0 … utf8.size().

@@ -14,9 +14,10 @@
 //   Return / KP_Enter → Submitted;  Escape → Cancelled
 // Keys with Ctrl, Alt or Super other than those above are Ignored, which
 // leaves clipboard shortcuts to the caller: a paste inserts with insert_text.
-// Pointer presses inside the box place the cursor (Shift extends, a double
-// click selects a word, a triple click everything) and a drag selects; they
-// use the glyph positions recorded by the last draw.
+// A primary press inside the box focuses the field and places the cursor (a
+// double click selects a word, a triple click everything) and a drag
+// selects; they use the glyph positions recorded by the last draw. Presses
+// outside the box are Ignored.
 // Focus is the caller's routing decision: the field handles what it is given
 // and the flag only decides whether the caret is drawn.
 // Thread: UI thread only.
@@ -106,6 +107,7 @@ private:
     std::string display_text() const;
     std::size_t offset_at_x(double screen_x) const;
     double stop_x(std::size_t display_offset) const;
+    std::size_t caret_display_offset() const;
     void refresh_stops(TextRenderer& text);
     void scroll_to_caret();
 

@@ -1,5 +1,6 @@
 #include "platform/ui/text_renderer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -152,6 +153,14 @@ Size TextRenderer::measure(std::string_view text, double size) {
 
 Size TextRenderer::measure_weighted(std::string_view text, double size, Weight weight) {
     return measure_styled(text, TextStyle(size, weight));
+}
+
+double TextRenderer::index_to_x(std::string_view text, const TextStyle& style, std::size_t byte_index) {
+    byte_index = std::min(byte_index, text.size());
+    PangoLayout* layout = ensure_layout(text, style);
+    PangoRectangle pos;
+    pango_layout_index_to_pos(layout, static_cast<int>(byte_index), &pos);
+    return static_cast<double>(pos.x) / PANGO_SCALE;
 }
 
 void TextRenderer::draw_text_styled(Scene& scene, std::string_view text, Point origin,
