@@ -18,9 +18,11 @@ constexpr double kRowInset = 4;  // between the box's sides and a highlighted ro
 // character of the label font; labels that still overflow are clipped.
 constexpr double kAverageAdvance = 0.58 * ContextMenu::kTextSize;
 
+bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
+
 std::size_t code_points(std::string_view text) {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }));
+    const auto continuations = std::count_if(text.begin(), text.end(), is_continuation_byte);
+    return text.size() - static_cast<std::size_t>(continuations);
 }
 
 double menu_width(const std::vector<ContextMenuItem>& items) {
@@ -42,13 +44,8 @@ void ContextMenu::open_at_clamped(Point point, const Rect& bounds) {
         close();
         return;
     }
-    const double w = menu_width(m_items);
-    const double h = static_cast<double>(m_items.size()) * kRowHeight + 2 * kPadY;
-    // Moved left or up just enough to fit; a box larger than the bounds keeps
-    // its top-left inside them.
-    const double x = std::max(std::min(point.x, bounds.x1 - w), bounds.x0);
-    const double y = std::max(std::min(point.y, bounds.y1 - h), bounds.y0);
-    m_box = {x, y, x + w, y + h};
+    const Size size{menu_width(m_items), static_cast<double>(m_items.size()) * kRowHeight + 2 * kPadY};
+    m_box = Rect::from_origin_size(point, size).kept_inside(bounds);
     m_open = true;
 }
 
@@ -64,7 +61,9 @@ Rect ContextMenu::item_rect(std::size_t index) const {
     return {m_box.x0, y0, m_box.x1, y0 + kRowHeight};
 }
 
-std::string ContextMenu::item_access_id(std::size_t index) { return fmt::format("context-menu:item:{}", index); }
+std::string ContextMenu::item_access_id(std::size_t index) {
+    return fmt::format("context-menu:item:{}", index);
+}
 
 std::optional<std::size_t> ContextMenu::row_at(Point point) const {
     for (std::size_t i = 0; i < m_items.size(); ++i)
@@ -132,8 +131,8 @@ void ContextMenu::draw(Scene& scene, TextRenderer& text, const Theme& theme) con
         const Color color = item.destructive ? theme.colors.error : theme.colors.text_primary;
         const Size size = text.measure_styled(item.label, style);
         scene.push_clip({row.x0 + kRowInset, row.y0, row.x1 - kRowInset, row.y1});
-        text.draw_text_styled(scene, item.label, {row.x0 + kLabelPadX, row.centre().y - size.height / 2}, color,
-                              style);
+        const Point origin{row.x0 + kLabelPadX, row.centre().y - size.height / 2};
+        text.draw_text_styled(scene, item.label, origin, color, style);
         scene.pop_clip();
     }
 }

@@ -27,9 +27,8 @@ TextStyle label_style() { return TextStyle(SelectionHud::kTextSize, Weight::Medi
 Point place(const Rect& selection, Size size, const Rect& bounds) {
     double y = selection.y0 - SelectionHud::kGap - size.height;
     if (y < bounds.y0) y = selection.y1 + SelectionHud::kGap;
-    const double x = std::max(std::min(selection.centre().x - size.width / 2, bounds.x1 - size.width), bounds.x0);
-    y = std::max(std::min(y, bounds.y1 - size.height), bounds.y0);
-    return {x, y};
+    const Rect centred = Rect::from_origin_size({selection.centre().x - size.width / 2, y}, size);
+    return centred.kept_inside(bounds).origin();
 }
 
 }  // namespace
@@ -49,7 +48,8 @@ SelectionHudHits SelectionHud::layout(TextRenderer& text, const Rect& selection_
     double x = hits.box.x0 + kPad;
     hits.copy = {x, y0, x + copy_w, y1};
     x += copy_w + kGroupGap;
-    for (std::size_t i = 0; i < color_count; ++i, x += kDotPitch) hits.colors.push_back({x, y0, x + kDotPitch, y1});
+    for (std::size_t i = 0; i < color_count; ++i, x += kDotPitch)
+        hits.colors.push_back({x, y0, x + kDotPitch, y1});
     x += kGroupGap;
     hits.note = {x, y0, x + note_w, y1};
     return hits;
@@ -79,8 +79,8 @@ SelectionHudHits SelectionHud::draw(Scene& scene, TextRenderer& text, const Them
     for (const auto& [rect, label] : {std::pair{hits.copy, kCopyLabel}, std::pair{hits.note, kNoteLabel}}) {
         if (hovered(rect)) scene.fill_rounded_rect(rect, 6, c.surface_hover);
         const Size size = text.measure_styled(label, label_style());
-        text.draw_text_styled(scene, label, {rect.centre().x - size.width / 2, rect.centre().y - size.height / 2},
-                              c.text_primary, label_style());
+        const Point origin{rect.centre().x - size.width / 2, rect.centre().y - size.height / 2};
+        text.draw_text_styled(scene, label, origin, c.text_primary, label_style());
     }
     // Dividers between the buttons and the dots.
     for (double x : {hits.copy.x1 + kGroupGap / 2, hits.note.x0 - kGroupGap / 2})

@@ -80,26 +80,25 @@ void draw_pill(Scene& scene, TextRenderer& text_renderer, const Theme& theme, co
 }
 
 void draw_chevron(Scene& scene, const Rect& box16, ChevronDirection direction, Color color) {
-    // An open "V" 6 units long across its opening and 3 deep, in the box's middle.
+    // An open "V" 6 units across its opening and 3 deep, in the box's middle,
+    // its tip towards `direction` (dx, dy).
+    double dx = 0;
+    double dy = 0;
+    switch (direction) {
+    case ChevronDirection::Left: dx = -1; break;
+    case ChevronDirection::Right: dx = 1; break;
+    case ChevronDirection::Up: dy = -1; break;
+    case ChevronDirection::Down: dy = 1; break;
+    }
     const Point c = box16.centre();
     const double s = std::min(box16.width(), box16.height()) / 16;
     const double half = 3 * s;
     const double depth = 1.5 * s;
+    // The opening runs across the direction: (−dy, dx).
     Path path;
-    switch (direction) {
-    case ChevronDirection::Left:
-        path.move_to({c.x + depth, c.y - half}).line_to({c.x - depth, c.y}).line_to({c.x + depth, c.y + half});
-        break;
-    case ChevronDirection::Right:
-        path.move_to({c.x - depth, c.y - half}).line_to({c.x + depth, c.y}).line_to({c.x - depth, c.y + half});
-        break;
-    case ChevronDirection::Up:
-        path.move_to({c.x - half, c.y + depth}).line_to({c.x, c.y - depth}).line_to({c.x + half, c.y + depth});
-        break;
-    case ChevronDirection::Down:
-        path.move_to({c.x - half, c.y - depth}).line_to({c.x, c.y + depth}).line_to({c.x + half, c.y - depth});
-        break;
-    }
+    path.move_to({c.x - dx * depth - dy * half, c.y - dy * depth + dx * half})
+        .line_to({c.x + dx * depth, c.y + dy * depth})
+        .line_to({c.x - dx * depth + dy * half, c.y - dy * depth - dx * half});
     scene.stroke_path(path, StrokeStyle(1.75 * s, LineJoin::Round, LineCap::Round), color);
 }
 

@@ -38,12 +38,14 @@ std::string field_text(std::string_view text) {
     return out;
 }
 
+bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
+
 // The byte offset of the `chars`-th code point of valid UTF-8 `text`.
 std::size_t byte_offset_of_char(std::string_view text, int chars) {
     std::size_t at = 0;
     for (int n = 0; n < chars && at < text.size(); ++n) {
         ++at;
-        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xc0) == 0x80) ++at;
+        while (at < text.size() && is_continuation_byte(text[at])) ++at;
     }
     return at;
 }
@@ -75,7 +77,9 @@ void TextInput::replace_selection(std::string_view text) {
     m_dirty = true;
 }
 
-ByteRange TextInput::selection() const { return {std::min(m_anchor, m_cursor), std::max(m_anchor, m_cursor)}; }
+ByteRange TextInput::selection() const {
+    return {std::min(m_anchor, m_cursor), std::max(m_anchor, m_cursor)};
+}
 
 std::string_view TextInput::selected_text() const {
     const ByteRange range = selection();
@@ -89,8 +93,7 @@ void TextInput::select_all() {
 
 void TextInput::set_cursor(std::size_t offset, bool extend) {
     offset = std::min(offset, m_text.size());
-    while (offset > 0 && offset < m_text.size() && (static_cast<unsigned char>(m_text[offset]) & 0xc0) == 0x80)
-        --offset;
+    while (offset > 0 && offset < m_text.size() && is_continuation_byte(m_text[offset])) --offset;
     m_cursor = offset;
     if (!extend) m_anchor = offset;
 }
@@ -282,9 +285,11 @@ void TextInput::draw(Scene& scene, TextRenderer& text, const Theme& theme) {
     if (m_stops_text.empty() && !m_placeholder.empty())
         text.draw_text_styled(scene, m_placeholder, {m_box.x0, top}, c.text_muted, style);
     text.draw_text_styled(scene, m_stops_text, {left, top}, c.text_primary, style);
-    if (!m_preedit.empty())
-        scene.fill_rect({left + stop_x(m_cursor), bottom - 1, left + stop_x(m_cursor + m_preedit.size()), bottom},
-                        c.text_primary);
+    if (!m_preedit.empty()) {
+        const double x0 = left + stop_x(m_cursor);
+        const double x1 = left + stop_x(m_cursor + m_preedit.size());
+        scene.fill_rect({x0, bottom - 1, x1, bottom}, c.text_primary);
+    }
     if (m_focused) scene.fill_rect(cursor_rect(), c.text_primary);
     scene.pop_clip();
 }

@@ -36,10 +36,7 @@ Rect hover_tooltip_rect(TextRenderer& text_renderer, const Theme& theme, const R
     const double h = size.height + 2 * kPadY;
     double y = region.y1 + kGap;
     if (y + h > bounds.y1 && region.y0 - kGap - h >= bounds.y0) y = region.y0 - kGap - h;
-    // Kept inside the bounds; a pill wider than the bounds starts at their left edge.
-    const double x = std::max(std::min(region.centre().x - w / 2, bounds.x1 - w), bounds.x0);
-    y = std::max(std::min(y, bounds.y1 - h), bounds.y0);
-    return {x, y, x + w, y + h};
+    return Rect::from_origin_size({region.centre().x - w / 2, y}, {w, h}).kept_inside(bounds);
 }
 
 void draw_hover_tooltip(Scene& scene, TextRenderer& text_renderer, const Theme& theme,

@@ -31,7 +31,8 @@ TEST(Button, ChipColoursFollowTheState) {
             EXPECT_EQ(face.label, k.label) << k.name;
         }
         // Hovering an active chip tints it without losing the active look.
-        const button::FaceColors hovered_active = Button::chip_colors(theme, {.hovered = true, .active = true});
+        const button::FaceColors hovered_active =
+            Button::chip_colors(theme, {.hovered = true, .active = true});
         EXPECT_NE(hovered_active.fill, c.accent_soft);
         EXPECT_EQ(hovered_active.border, c.accent);
     }

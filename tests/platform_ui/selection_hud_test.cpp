@@ -78,7 +78,8 @@ TEST(SelectionHud, DrawsEachColourDotAndReturnsItsLayout) {
         const Point centre = hits.colors[i].centre();
         EXPECT_EQ(canvas.at(int(centre.x), int(centre.y)), testing::rgba255(colors[i])) << i;
     }
-    EXPECT_EQ(canvas.at(int(hits.box.x0) + 2, int(hits.box.centre().y)), testing::rgba255(theme.colors.chrome));
+    EXPECT_EQ(canvas.at(int(hits.box.x0) + 2, int(hits.box.centre().y)),
+              testing::rgba255(theme.colors.chrome));
 }
 
 }  // namespace

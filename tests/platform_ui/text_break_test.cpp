@@ -13,7 +13,8 @@ bool starts_code_point(std::string_view text, std::size_t at) {
 
 std::vector<std::string_view> words_of(std::string_view text) {
     std::vector<std::string_view> words;
-    for (const ByteRange& r : text_break::unicode_word_ranges(text)) words.push_back(text.substr(r.start, r.end - r.start));
+    for (const ByteRange& r : text_break::unicode_word_ranges(text))
+        words.push_back(text.substr(r.start, r.end - r.start));
     return words;
 }
 
@@ -52,7 +53,8 @@ TEST(TextBreak, IdeographicTextSplitsIntoWordsOnCharacterBoundaries) {
 }
 
 TEST(TextSelection, WordBoundariesPickTheWordOrTheSingleCharacter) {
-    const std::string_view text = "Café, déjà-vu  日本語";  // "é" and "à" are two bytes, each ideograph three
+    // "é" and "à" are two bytes, each ideograph three.
+    const std::string_view text = "Café, déjà-vu  日本語";
     struct Case {
         const char* name;
         std::size_t offset;
@@ -68,7 +70,8 @@ TEST(TextSelection, WordBoundariesPickTheWordOrTheSingleCharacter) {
         {"one of two spaces", 17, {17, 18}},
         {"past the end counts as the last character", 1000, {18, 27}},
     };
-    for (const Case& c : cases) EXPECT_EQ(text_selection::word_boundaries(text, c.offset), c.expected) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(text_selection::word_boundaries(text, c.offset), c.expected) << c.name;
     EXPECT_EQ(text_selection::word_boundaries("", 3), (ByteRange{0, 0}));
     // The single non-word character is a whole code point, never a byte of one.
     EXPECT_EQ(text_selection::word_boundaries("a — b", 3), (ByteRange{2, 5}));
@@ -77,7 +80,8 @@ TEST(TextSelection, WordBoundariesPickTheWordOrTheSingleCharacter) {
 TEST(TextBreak, CharacterStepsKeepClustersWhole) {
     // "e" + combining acute accent (2 bytes), then "x", then a family emoji
     // sequence joined by zero-width joiners (18 bytes).
-    const std::string text = "e\xCC\x81x\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
+    const std::string text =
+        "e\xCC\x81x\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
     EXPECT_EQ(text_break::next_character(text, 0), 3u);
     EXPECT_EQ(text_break::next_character(text, 3), 4u);
     EXPECT_EQ(text_break::next_character(text, 4), text.size());

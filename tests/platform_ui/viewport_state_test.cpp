@@ -82,7 +82,8 @@ TEST(ViewportState, ClampsZoomToItsBoundsAndIgnoresNonsense) {
         {"NaN zoom", [](ViewportState& v) { v.set_zoom(std::nan("")); }, 1.0},
         {"negative zoom", [](ViewportState& v) { v.set_zoom(-2); }, 1.0},
         {"zero factor", [](ViewportState& v) { v.zoom_by(0); }, 1.0},
-        {"infinite factor", [](ViewportState& v) { v.zoom_at(std::numeric_limits<double>::infinity(), {}); }, 1.0},
+        {"infinite factor",
+         [](ViewportState& v) { v.zoom_at(std::numeric_limits<double>::infinity(), {}); }, 1.0},
     };
     for (const Case& c : cases) {
         ViewportState viewport = viewer_viewport();
