@@ -9,7 +9,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include "engine/word_breaks.h"
+#include "platform/ui/text_break.h"
 
 namespace pdf_viewer::engine {
 
@@ -200,7 +200,8 @@ std::vector<TextMatch> find_matches(std::string_view page_text, std::string_view
     }
     const OffsetMap map(folded_page.spans);
     const std::vector<std::size_t> boundaries =
-        whole_word ? word_boundaries(page_text) : std::vector<std::size_t>{};
+        whole_word ? kesa_ui::text_break::word_break_offsets(page_text)
+                   : std::vector<std::size_t>{};
     auto is_boundary = [&](std::size_t at) {
         return std::binary_search(boundaries.begin(), boundaries.end(), at);
     };

@@ -43,6 +43,13 @@ struct Rect {
     // Shrinks every side by `d` (grows for negative d).
     Rect inset(double d) const { return {x0 + d, y0 + d, x1 - d, y1 - d}; }
     Rect translated(double dx, double dy) const { return {x0 + dx, y0 + dy, x1 + dx, y1 + dy}; }
+    // Moved as little as needed to lie inside `bounds`; a rectangle larger
+    // than the bounds keeps its top-left corner inside them.
+    Rect kept_inside(const Rect& bounds) const {
+        const double dx = std::max(std::min(x0, bounds.x1 - width()), bounds.x0) - x0;
+        const double dy = std::max(std::min(y0, bounds.y1 - height()), bounds.y0) - y0;
+        return translated(dx, dy);
+    }
     Rect intersect(const Rect& o) const {
         return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
     }

@@ -30,6 +30,15 @@ void fill_scrim(Scene& scene, const Rect& rect) {
     scene.fill_rect(rect, Color{0, 0, 0, kScrimAlpha});
 }
 
+void selection_tier(Scene& scene, const Theme& theme, const Rect& rect, double radius) {
+    scene.fill_rounded_rect(rect, radius, theme.colors.accent_soft);
+    scene.stroke_rounded_rect(rect.inset(0.5), radius, theme.colors.accent, 1.0);
+}
+
+void hover_tier(Scene& scene, const Theme& theme, const Rect& rect, double radius) {
+    scene.fill_rounded_rect(rect, radius, theme.colors.surface_hover);
+}
+
 }  // namespace surface
 
 namespace chrome::shell {

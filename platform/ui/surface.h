@@ -22,6 +22,10 @@ void edge_on(Scene& scene, const Theme& theme, const Rect& rect, double radius);
 void card(Scene& scene, const Theme& theme, const Rect& rect, double radius);
 // Darkens everything under `rect` for a modal layer.
 void fill_scrim(Scene& scene, const Rect& rect);
+// The look of a selected card or row: an accent-soft fill with an accent edge.
+void selection_tier(Scene& scene, const Theme& theme, const Rect& rect, double radius);
+// The look of a card or row under the pointer: the hover surface, no edge.
+void hover_tier(Scene& scene, const Theme& theme, const Rect& rect, double radius);
 
 }  // namespace surface
 

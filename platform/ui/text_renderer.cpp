@@ -155,6 +155,14 @@ Size TextRenderer::measure_weighted(std::string_view text, double size, Weight w
     return measure_styled(text, TextStyle(size, weight));
 }
 
+double TextRenderer::index_to_x(std::string_view text, const TextStyle& style, std::size_t byte_index) {
+    byte_index = std::min(byte_index, text.size());
+    PangoLayout* layout = ensure_layout(text, style);
+    PangoRectangle pos;
+    pango_layout_index_to_pos(layout, static_cast<int>(byte_index), &pos);
+    return static_cast<double>(pos.x) / PANGO_SCALE;
+}
+
 std::vector<TextRenderer::CharBox> TextRenderer::char_boxes(std::string_view text,
                                                             const TextStyle& style) {
     std::vector<CharBox> boxes;

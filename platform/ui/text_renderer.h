@@ -68,6 +68,11 @@ public:
     void draw_text_styled(Scene& scene, std::string_view text, Point origin, Color color,
                           const TextStyle& style);
 
+    // The x of the caret before the character at `byte_index` of one
+    // unwrapped line of valid UTF-8 `text`, from the run's left edge;
+    // text.size() gives the end of the run. The index is clamped to the text.
+    double index_to_x(std::string_view text, const TextStyle& style, std::size_t byte_index);
+
     // The logical box of every character of `text` laid out with `style`,
     // relative to the run's top-left, in text order. `offset` is the byte
     // offset of the character in `text`; text that is not valid UTF-8 gives

@@ -6,6 +6,13 @@
 namespace kesa_ui {
 namespace {
 
+// Marker colours are drawn on white pages whatever the theme, so both themes share them.
+constexpr Color kYellow = Color::hex(0xf6c945);
+constexpr Color kGreen = Color::hex(0x5cc689);
+constexpr Color kPink = Color::hex(0xf27aae);
+constexpr Color kBlue = Color::hex(0x58a6f0);
+constexpr Color kPurple = Color::hex(0xa07cf0);
+
 double mix(double from, double to, double t) { return from + (to - from) * t; }
 
 // WCAG relative luminance of an sRGB colour.
@@ -25,6 +32,16 @@ Color Colors::on_accent(Color ground) {
     // Contrast against white (1.05) versus against black (0.05); pick the larger.
     const double l = luminance(ground);
     return (1.05 / (l + 0.05)) >= ((l + 0.05) / 0.05) ? Color::hex(0xffffff) : Color::hex(0x111827);
+}
+
+Color Colors::marker(std::size_t index) const {
+    switch (index) {
+    case 1: return green;
+    case 2: return pink;
+    case 3: return blue;
+    case 4: return purple;
+    default: return yellow;
+    }
 }
 
 Theme Theme::light() {
@@ -47,6 +64,14 @@ Theme Theme::light() {
         .shadow = Color::hex(0x101828, 0.10),
         .toast_ground = Color::hex(0x1f2430, 0.94),
         .toast_text = Color::hex(0xf5f6f8),
+        .focus_ring = Color::hex(0x3b6cf6, 0.65),
+        .chevron = Color::hex(0x5b6270),
+        .chevron_hover = Color::hex(0x3b6cf6),
+        .yellow = kYellow,
+        .green = kGreen,
+        .pink = kPink,
+        .blue = kBlue,
+        .purple = kPurple,
     };
     return t;
 }
@@ -71,6 +96,14 @@ Theme Theme::dark() {
         .shadow = Color::hex(0x000000, 0.35),
         .toast_ground = Color::hex(0xeef0f4, 0.96),
         .toast_text = Color::hex(0x1c1f26),
+        .focus_ring = Color::hex(0x6b93ff, 0.7),
+        .chevron = Color::hex(0xa9afba),
+        .chevron_hover = Color::hex(0x6b93ff),
+        .yellow = kYellow,
+        .green = kGreen,
+        .pink = kPink,
+        .blue = kBlue,
+        .purple = kPurple,
     };
     return t;
 }

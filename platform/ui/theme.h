@@ -1,6 +1,7 @@
 #pragma once
 // Theme tokens: the colours, spacing and type sizes every widget reads.
 
+#include <cstddef>
 #include <string>
 
 #include "platform/ui/color.h"
@@ -24,6 +25,20 @@ struct Colors {
     Color shadow;
     Color toast_ground;    // the transient message's pill
     Color toast_text;
+    Color focus_ring;      // the ring around a focused field
+    Color chevron;         // arrows on floating bubbles
+    Color chevron_hover;   // such an arrow under the pointer
+    // Marker colours for annotations, opaque; drawn on white pages in both themes.
+    Color yellow;
+    Color green;
+    Color pink;
+    Color blue;
+    Color purple;
+
+    static constexpr std::size_t kMarkerCount = 5;
+    // The marker colour of `index` in the order yellow, green, pink, blue,
+    // purple; an index past the end gives yellow.
+    Color marker(std::size_t index) const;
 
     // A lighter colour: mixes `color` towards white by `amount` (0..1).
     static Color lift(Color color, double amount);

@@ -74,5 +74,23 @@ TEST(TextRenderer, EmptyAndEmbeddedNulTextAreSafe) {
     EXPECT_GE(text.measure(with_nul, 14).width, 0.0);
 }
 
+TEST(TextRenderer, IndexToXRunsAcrossTheLineFromTheMeasuredRun) {
+    TextRenderer text;
+    const std::string line = "café 日本";
+    const TextStyle style(14);
+    const double width = text.measure_styled(line, style).width;
+    const auto misses = text.cache_stats().misses;
+    double previous = -1;
+    for (std::size_t index : {0, 1, 3, 5, 6, 9, 12}) {  // every character boundary
+        const double x = text.index_to_x(line, style, index);
+        EXPECT_GT(x, previous) << index;
+        previous = x;
+    }
+    EXPECT_EQ(text.index_to_x(line, style, 0), 0.0);
+    EXPECT_NEAR(text.index_to_x(line, style, line.size()), width, 0.01);
+    EXPECT_NEAR(text.index_to_x(line, style, 999), width, 0.01);  // clamped to the end
+    EXPECT_EQ(text.cache_stats().misses, misses);  // the measured layout is reused
+}
+
 }  // namespace
 }  // namespace kesa_ui
