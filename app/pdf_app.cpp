@@ -4,181 +4,125 @@
 
 #include <spdlog/spdlog.h>
 
+#include "actions/dispatch.h"
+#include "actions/typed_action_receiver.h"
 #include "engine/pdf_worker.h"
 #include "platform/store/record_set.h"
-#include "platform/ui/scene.h"
 #include "platform/ui/state.h"
-#include "platform/ui/surface.h"
 #include "platform/ui/theme.h"
-#include "platform/ui/toast.h"
 
 namespace pdf_viewer::app {
+namespace {
 
-using kesa_ui::Rect;
+constexpr std::string_view kSaveNeedsPdfium = "Saving annotations needs the pdfium backend";
+
+}  // namespace
 
 PdfApp::PdfApp(const EnvLookup& env, engine::BlobAccess blobs)
     : m_blob_contains(blobs.contains), m_author(author_name(env)) {
+    if (auto registered = actions::register_typed_action_receiver(m_registry); !registered)
+        spdlog::error("registering the review action receiver failed: {}", registered.error().message);
     m_worker = engine::connect(std::move(blobs));
 }
 
 PdfApp::~PdfApp() = default;
 
 void PdfApp::update(kesa_ui::State& state) {
+    m_now = state.now();
     drain_worker_results();
     if (!sync_annotation_record(state)) return;
-    if (persist::RecordSet* records = state.records()) sync_page_plan(records->document());
-    expire_status_message(state.now());
+    if (crdt::Document* doc = state.document()) {
+        if (m_session.loaded) sync_page_plan(*doc);
+        refresh_review(*doc);
+    }
+    m_status.tick(m_now);
 }
 
-// While the shared document does not yet hold this document's annotation
-// record, the rest of the update waits: its projections would read the wrong
-// record.
+// While the shared document does not yet hold this document's review record,
+// the rest of the update waits: its projections would read the wrong record.
 bool PdfApp::sync_annotation_record(kesa_ui::State& state) {
-    if (!m_annotation_record) return true;
+    if (!m_session.annotation_record) return true;
     std::optional<record::RecordId> current;
     if (persist::RecordSet* records = state.records()) current = records->identity();
-    if (!current || *current != m_annotation_record->id) {
-        m_pending_sync = true;
+    if (!current || *current != m_session.annotation_record->id) {
+        m_session.pending_sync = true;
         request_redraw();
         return false;
     }
-    m_pending_sync = false;
+    m_session.pending_sync = false;
     return true;
 }
 
-void PdfApp::expire_status_message(kesa_ui::Instant now) {
-    if (!m_status_message) return;
-    if (!m_status_shown_at) {
-        m_status_shown_at = now;
-        return;
-    }
-    if (!kesa_ui::toast::is_visible(*m_status_shown_at, now)) {
-        clear_status_message();
-    }
+void PdfApp::refresh_review(crdt::Document& doc) {
+    if (!m_review.refresh(doc)) return;
+    // A selection whose mark is gone (deleted here or by a collaborator) ends.
+    if (m_tools.selected_annotation && !m_review.find_annotation(*m_tools.selected_annotation))
+        m_tools.selected_annotation.reset();
+    if (m_tools.selected_signature && !m_review.find_signature(*m_tools.selected_signature))
+        m_tools.selected_signature.reset();
+    request_redraw();
 }
 
 void PdfApp::setup(const kesa_ui::Theme& theme) {
     const double scale = theme.scale_factor > 0 ? theme.scale_factor : 1.0;
-    m_ui_scale = std::clamp(scale, 1.0, 2.0);
-    m_edge_inset = theme.spacing;
-    m_text_large = theme.text_large / scale;
-    m_text_body = theme.text_body / scale;
-    m_text_small = theme.text_small / scale;
+    m_view.ui_scale = std::clamp(scale, 1.0, 2.0);
+    m_view.edge_inset = theme.spacing;
+    m_view.text = {theme.text_large / scale, theme.text_body / scale, theme.text_small / scale};
 }
 
-void PdfApp::layout(const Rect& bounds, double) {
-    if (bounds != m_window_rect) request_redraw();
-    m_window_rect = bounds;
-    m_toolbar_rect = {bounds.x0, bounds.y0, bounds.x1, std::min(bounds.y0 + kToolbarHeight, bounds.y1)};
-    m_document_rect = {bounds.x0, m_toolbar_rect.y1, bounds.x1, bounds.y1};
+void PdfApp::layout(const kesa_ui::Rect& bounds, double) {
+    const std::uint32_t page = m_view.current_page;
+    m_view.document_loaded = m_session.loaded;
+    ui::relayout(m_view, bounds, m_tools.tool);
+    if (m_view.current_page != page) m_bubble.poke(m_now);
+    if (m_view.redraw) {
+        request_redraw();
+        m_view.redraw = false;
+    }
 }
 
 ui::EmptySituation PdfApp::empty_situation() const {
-    if (m_open_ticket) return ui::EmptySituation::Opening;
-    if (m_load_error) return ui::EmptySituation::OpenFailed;
+    if (m_session.open_ticket) return ui::EmptySituation::Opening;
+    if (m_status.load_error) return ui::EmptySituation::OpenFailed;
     return ui::EmptySituation::NoDocument;
-}
-
-void PdfApp::draw(kesa_ui::DrawContext& ctx) {
-    const auto& c = ctx.theme.colors;
-    ctx.scene.fill_rect(m_window_rect, c.window);
-    m_hits = {};
-    if (!m_document_loaded) {
-        ui::EmptyStateView view{.situation = empty_situation(),
-                                .error_message = m_load_error.value_or(""),
-                                .pointer = m_pointer,
-                                .pointer_down = m_pointer_down,
-                                .title_size = m_text_large,
-                                .body_size = m_text_body};
-        m_hits = ui::draw_empty_state(ctx, m_document_rect, view);
-    }
-    kesa_ui::chrome::shell::panel_ground(ctx.scene, ctx.theme, m_toolbar_rect);
-    kesa_ui::chrome::shell::panel_border(ctx.scene, ctx.theme, m_toolbar_rect,
-                                         kesa_ui::chrome::shell::Side::Bottom);
-    if (m_status_message && !m_status_message->empty()) {
-        kesa_ui::toast::paint_transient(ctx.scene, ctx.text, ctx.theme, m_document_rect,
-                                        *m_status_message, m_status_shown_at.value_or(ctx.now),
-                                        ctx.now);
-    }
-    m_last_frame_animating = false;
-}
-
-bool PdfApp::handle_event(const kesa_ui::Event& event, kesa_ui::State&) {
-    using namespace kesa_ui;
-    auto hovering_button = [this](std::optional<Point> p) {
-        return p && m_hits.open_button && m_hits.open_button->contains(*p);
-    };
-    if (const auto* move = std::get_if<PointerMove>(&event)) {
-        if (hovering_button(m_pointer) != hovering_button(move->pos)) request_redraw();
-        m_pointer = move->pos;
-        return false;
-    }
-    if (const auto* press = std::get_if<PointerPress>(&event)) {
-        m_pointer = press->pos;
-        if (press->button != 1) return false;
-        m_pointer_down = true;
-        m_open_button_armed = hovering_button(press->pos);
-        if (m_open_button_armed) request_redraw();
-        return m_open_button_armed;
-    }
-    if (const auto* release = std::get_if<PointerRelease>(&event)) {
-        m_pointer = release->pos;
-        if (release->button != 1) return false;
-        const bool clicked = m_open_button_armed && hovering_button(release->pos);
-        if (m_open_button_armed) request_redraw();
-        m_pointer_down = false;
-        m_open_button_armed = false;
-        if (clicked) request_open_picker();
-        return clicked;
-    }
-    if (const auto* key = std::get_if<Key>(&event)) {
-        if (key->key == "Escape" && m_status_message) {
-            clear_status_message();
-            return true;
-        }
-        if ((key->modifiers & kModCtrl) && (key->key == "o" || key->key == "O")) {
-            request_open_picker();
-            return true;
-        }
-        return false;
-    }
-    if (std::holds_alternative<Resize>(event)) request_redraw();
-    return false;
 }
 
 void PdfApp::focus_changed(bool focused) {
     m_focused = focused;
+    m_bubble.set_focused(focused, m_now);
     request_redraw();
 }
 
-bool PdfApp::needs_frame() const { return m_last_frame_animating; }
+bool PdfApp::needs_frame() const {
+    if (m_last_frame_animating) return true;
+    if (!m_focused) return m_bubble.needs_frame(m_now);
+    return m_bubble.needs_frame(m_now) || m_tooltip.needs_frame(m_now);
+}
 
 bool PdfApp::needs_redraw() const {
-    return m_redraw || m_last_frame_animating || m_status_message.has_value();
+    return m_redraw || m_last_frame_animating || m_status.message.has_value() || m_selection.dragging();
 }
 
 // A composition in flight counts too: the pages it brings change the picture,
-// so hosts keep collecting results and screenshots wait for it.
+// so hosts keep collecting results and screenshots wait for it. So does a
+// visible page whose picture is still being rendered.
 bool PdfApp::busy() const {
-    return m_open_ticket.has_value() || m_pending_sync || m_pending_composition.has_value() ||
-           m_last_frame_animating;
+    return m_session.open_ticket.has_value() || m_session.pending_sync ||
+           m_session.pending_composition.has_value() || m_visible_bitmaps_missing || m_last_frame_animating;
 }
 
-
 void PdfApp::set_status_message(std::string text) {
-    m_status_message = std::move(text);
-    m_status_shown_at.reset();
+    m_status.set(std::move(text));
     request_redraw();
 }
 
 void PdfApp::clear_status_message() {
-    m_status_message.reset();
-    m_status_shown_at.reset();
+    m_status.clear();
     request_redraw();
 }
 
 void PdfApp::set_load_error(std::string message) {
-    m_load_error = std::move(message);
+    m_status.load_error = std::move(message);
     request_redraw();
 }
 
@@ -186,6 +130,47 @@ void PdfApp::request_open_picker() {
     if (m_open_picker_requested) return;
     m_open_picker_requested = true;
     spdlog::debug("open picker requested");
+    request_redraw();
+}
+
+void PdfApp::request_save_picker() {
+    if (!m_session.has_raster()) return set_status_message(std::string(kSaveNeedsPdfium));
+    if (m_save_picker_requested) return;
+    m_save_picker_requested = true;
+    spdlog::debug("save picker requested");
+    request_redraw();
+}
+
+void PdfApp::open_search() {
+    if (!m_view.search_open) {
+        m_view.search_open = true;
+        ui::relayout(m_view, m_tools.tool);
+    }
+    request_redraw();
+}
+
+void PdfApp::close_search() {
+    if (!m_view.search_open) return;
+    m_view.search_open = false;
+    ui::relayout(m_view, m_tools.tool);
+    request_redraw();
+}
+
+void PdfApp::select_tool(ui::Tool tool) {
+    m_tools.tool = tool;
+    if (tool != ui::Tool::Select) m_selection.text.reset();
+    if (tool == ui::Tool::Sign && !m_view.sidebar_visible) ui::toggle_sidebar(m_view, tool);
+    ui::relayout(m_view, tool);
+    request_redraw();
+}
+
+void PdfApp::dispatch(const document::PdfViewerAction& action, kesa_ui::State& state) {
+    crdt::Document* doc = state.document();
+    if (!doc) {
+        spdlog::warn("action dispatch failed: no shared document is attached");
+        return;
+    }
+    (void)actions::dispatch_typed_action(m_host, *doc, action);
     request_redraw();
 }
 

@@ -1,35 +1,45 @@
 #pragma once
-// PdfApp: the single application object and root widget. It owns all UI
-// state; the toolkit calls it once per frame (update, setup, layout, draw)
-// and for every input event.
+// PdfApp: the single application object and root widget. It aggregates the
+// viewer's state (view, tools, selection, status, the open document and the
+// review as drawn) and routes the toolkit's calls to their owners: the update
+// step drains worker results and syncs the shared document, input becomes a
+// view change or a dispatched review action, and drawing reads state only.
 // Thread: UI thread only.
 
 #include <cstdint>
 #include <functional>
-#include <vector>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/document_session.h"
 #include "app/launch_config.h"
-#include "document/page_plan_entry.h"
-#include "document/page_plan_sync.h"
+#include "document/review_action.h"
 #include "engine/blob_access.h"
-#include "platform/store/record_id.h"
+#include "platform/actions/action_host.h"
+#include "platform/actions/action_registry.h"
 #include "platform/ui/clock.h"
+#include "platform/ui/context_menu.h"
 #include "platform/ui/geometry.h"
+#include "platform/ui/selection_hud.h"
+#include "platform/ui/status_bubble.h"
+#include "platform/ui/tooltip.h"
 #include "platform/ui/widget.h"
+#include "ui/canvas.h"
 #include "ui/empty_state.h"
+#include "ui/frame_hits.h"
+#include "ui/page_bubble.h"
+#include "ui/review_view.h"
+#include "ui/selection_state.h"
+#include "ui/toolbar.h"
+#include "ui/status_state.h"
+#include "ui/tool_state.h"
+#include "ui/view_state.h"
 
 namespace pdf_viewer::engine {
 class PdfClient;
 }
-
-namespace pdf_viewer::engine::result {
-struct PlanApplied;
-struct PlanFailed;
-}  // namespace pdf_viewer::engine::result
 
 namespace pdf_viewer::app {
 
@@ -37,7 +47,12 @@ inline constexpr std::string_view kTypeName = "pdf_viewer::app::PdfApp";
 inline constexpr std::string_view kAppName = "PdfApp";
 inline constexpr std::string_view kAppShortName = "pdf_app";
 inline constexpr std::string_view kOpeningStatus = "Opening PDF…";
-inline constexpr double kToolbarHeight = 56;
+
+// What the context menu's "Delete" removes.
+struct MenuTarget {
+    enum class Kind { Annotation, Signature } kind = Kind::Annotation;
+    std::string id;
+};
 
 class PdfApp final : public kesa_ui::Widget {
 public:
@@ -57,11 +72,11 @@ public:
     bool handle_event(const kesa_ui::Event& event, kesa_ui::State& state) override;
     std::string_view app_name() const override { return kAppName; }
     std::string_view short_name() const override { return kAppShortName; }
-    kesa_ui::Rect content_rect() const override { return m_window_rect; }
+    kesa_ui::Rect content_rect() const override { return m_view.regions.window; }
     bool document_changed() const override { return m_document_changed; }
     void clear_document_changed() override { m_document_changed = false; }
     std::optional<record::RecordDescriptor> annotation_record() const override {
-        return m_annotation_record;
+        return m_session.annotation_record;
     }
     void focus_changed(bool focused) override;
     bool needs_frame() const override;
@@ -79,50 +94,104 @@ public:
     // Records why opening failed; shown on the empty screen while no document is loaded.
     void set_load_error(std::string message);
 
+    // The tool buttons' and digit keys' effect: any tool but Select clears
+    // the text selection; Sign also opens the review sidebar.
+    void select_tool(ui::Tool tool);
+    // Dispatches a typed review action to the shared document of `state`.
+    // Failures are logged by the dispatcher; the interaction goes on.
+    void dispatch(const document::PdfViewerAction& action, kesa_ui::State& state);
+
     // Read access for the shell and tests.
     const std::string& author() const { return m_author; }
-    bool document_loaded() const { return m_document_loaded; }
-    bool is_opening() const { return m_open_ticket.has_value(); }
-    const std::string& display_name() const { return m_display_name; }
-    const std::string& document_path() const { return m_document_path; }
-    std::size_t page_count() const { return m_page_count; }
-    // The page plan the worker's document shows (after its last composition).
-    const std::vector<document::PagePlanEntry>& composed_plan() const { return m_composed.plan; }
-    const std::optional<std::string>& status_message() const { return m_status_message; }
-    const std::optional<std::string>& load_error() const { return m_load_error; }
+    const ui::ViewState& view() const { return m_view; }
+    ui::ViewState& view() { return m_view; }
+    const ui::ToolState& tools() const { return m_tools; }
+    const ui::SelectionState& selection() const { return m_selection; }
+    const DocumentSession& session() const { return m_session; }
+    const ui::ReviewView& review() const { return m_review; }
+    const ui::FrameHits& hits() const { return m_hits; }
+    const kesa_ui::ContextMenu& context_menu() const { return m_menu; }
+    bool document_loaded() const { return m_session.loaded; }
+    bool is_opening() const { return m_session.open_ticket.has_value(); }
+    const std::string& display_name() const { return m_session.display_name; }
+    const std::string& document_path() const { return m_session.path; }
+    std::size_t page_count() const { return m_session.loaded ? m_view.page_count : 0; }
+    const std::vector<document::PagePlanEntry>& composed_plan() const { return m_session.composed.plan; }
+    const std::optional<std::string>& status_message() const { return m_status.message; }
+    const std::optional<std::string>& load_error() const { return m_status.load_error; }
     bool open_picker_requested() const { return m_open_picker_requested; }
     ui::EmptySituation empty_situation() const;
-    const kesa_ui::Rect& toolbar_rect() const { return m_toolbar_rect; }
-    const kesa_ui::Rect& document_rect() const { return m_document_rect; }
-    // The open button's rectangle as drawn in the last frame.
-    const std::optional<kesa_ui::Rect>& open_button_rect() const { return m_hits.open_button; }
+    const kesa_ui::Rect& toolbar_rect() const { return m_view.regions.toolbar; }
+    const kesa_ui::Rect& document_rect() const { return m_view.regions.document; }
+    // The empty state's open button as drawn in the last frame.
+    std::optional<kesa_ui::Rect> open_button_rect() const { return m_hits.rect_of({ui::HitKind::EmptyOpen}); }
 
 private:
-    struct OpenTicket {
-        std::uint64_t request_id = 0;
-        std::string path;
-    };
-
-    // Update-step stages, in the order update() runs them.
+    // Update-step stages, in the order update() runs them (pdf_app_open.cpp,
+    // pdf_app_plan.cpp).
     void drain_worker_results();
+    void handle_opened(engine::result::Opened& opened);
     bool sync_annotation_record(kesa_ui::State& state);
     void sync_page_plan(crdt::Document& doc);
-    void expire_status_message(kesa_ui::Instant now);
+    void refresh_review(crdt::Document& doc);
 
-    // A composition of the plan by the worker: the plan and the blob states it
-    // was sent with.
-    struct PlanComposition {
-        std::vector<document::PagePlanEntry> plan;
-        std::vector<std::uint8_t> blob_states;
-    };
-    void reset_page_plan(std::size_t page_count, bool renderer_available);
+    void install_document(const std::string& path, engine::OpenResult& open, engine::RasterDocId raster_doc);
+    enum class SlotSize { FromFirstPage, Keep };
+    void show_pages(std::vector<ui::ShownPage> pages, SlotSize slot_size);
+    void reset_page_plan();
     std::vector<std::uint8_t> blob_states(const std::vector<document::PagePlanEntry>& plan) const;
     void request_composition();
     void handle_plan_applied(const engine::result::PlanApplied& applied);
     void handle_plan_failed(const engine::result::PlanFailed& failed);
-
     void report_open_failure(const std::string& path, std::string_view message);
     void request_open_picker();
+
+    // Frame preparation and drawing (pdf_app_frame.cpp).
+    void prepare_frame(kesa_ui::DrawContext& ctx);
+    std::uint32_t page_bucket() const;
+    void request_page_bitmaps(const std::vector<std::size_t>& visible);
+    void request_page_texts(const std::vector<std::size_t>& visible);
+    void ensure_block_layouts(kesa_ui::TextRenderer& text, const std::vector<std::size_t>& visible);
+    ui::CanvasFrame build_canvas_frame(const std::vector<std::size_t>& visible, const kesa_ui::Theme& theme);
+    ui::PageOverlays overlays_of(std::uint32_t page) const;
+    ui::PageMarks marks_of(std::uint32_t page);
+    void draw_document_area(kesa_ui::DrawContext& ctx);
+    void draw_panels(kesa_ui::DrawContext& ctx);
+    void draw_toolbar_and_bubbles(kesa_ui::DrawContext& ctx);
+    void update_tooltip(kesa_ui::Instant now);
+    ui::ToolbarView toolbar_view() const;
+
+    // Input (pdf_app_input.cpp, pdf_app_pointer.cpp).
+    bool handle_key(const kesa_ui::Key& key, kesa_ui::State& state);
+    bool handle_command_key(const kesa_ui::Key& key);
+    bool handle_plain_key(const kesa_ui::Key& key, kesa_ui::State& state);
+    bool handle_menu_outcome(const kesa_ui::ContextMenuOutcome& outcome, kesa_ui::State& state);
+    bool on_move(kesa_ui::Point p);
+    bool on_press(const kesa_ui::PointerPress& press, kesa_ui::State& state);
+    bool on_toolbar_press(ui::HitId hit, kesa_ui::State& state);
+    bool on_page_press(const ui::PagePoint& at, const kesa_ui::PointerPress& press, kesa_ui::State& state);
+    bool on_select_press(const ui::PagePoint& at, const kesa_ui::PointerPress& press);
+    bool on_hud_press(kesa_ui::Point p, kesa_ui::State& state);
+    bool on_right_press(kesa_ui::Point p);
+    bool on_release(kesa_ui::Point p, kesa_ui::State& state);
+    void on_wheel(const kesa_ui::Wheel& wheel);
+    void extend_text_selection(kesa_ui::Point p);
+    void click_on_page(kesa_ui::Point p);
+    void open_mark_menu(MenuTarget target, kesa_ui::Point at);
+    void open_search();
+    void close_search();
+    void request_save_picker();
+    void reveal_thread_of(std::string_view annotation_id);
+
+    // Review edits (pdf_app_review.cpp).
+    void finish_mark(kesa_ui::State& state);
+    void create_note(const ui::PagePoint& at, kesa_ui::State& state);
+    void highlight_selection(std::size_t color, kesa_ui::State& state);
+    void note_at_selection(kesa_ui::State& state);
+    void recolor_selected(kesa_ui::State& state);
+    void delete_selected(kesa_ui::State& state);
+    std::vector<kesa_ui::Rect> selection_rects() const;
+
     void request_redraw() { m_redraw = true; }
 
     // Worker link: absent when the worker could not be reached.
@@ -130,52 +199,50 @@ private:
     // Whether the room's content store holds a blob (for composition requests).
     std::function<bool(const std::string&)> m_blob_contains;
 
-    // Open document
-    bool m_document_loaded = false;
-    std::uint64_t m_raster_doc = 0;  // the worker's id of the open document
-    std::string m_display_name;
-    std::string m_document_path;
-    std::size_t m_page_count = 0;
-    std::optional<OpenTicket> m_open_ticket;
-    std::optional<record::RecordDescriptor> m_annotation_record;
-    bool m_pending_sync = false;
+    // Typed review actions go through the action host to the registered receiver.
+    kesa_actions::ActionRegistry m_registry;
+    kesa_actions::ActionHost m_host{m_registry};
 
-    // Shared page plan
-    std::size_t m_source_page_count = 0;  // pages of the opened PDF
-    bool m_renderer_available = false;    // PDFium (not the text fallback) holds the document
-    document::PagePlanSyncState m_plan_sync;
-    PlanComposition m_composed;  // what the worker's document shows now
-    std::optional<PlanComposition> m_pending_composition;
+    ui::ViewState m_view;
+    ui::ToolState m_tools;
+    ui::SelectionState m_selection;
+    ui::StatusState m_status;
+    DocumentSession m_session;
+    ui::ReviewView m_review;
 
-    // Pending work
-    bool m_open_picker_requested = false;
+    // What the last frame drew, for the next input.
+    ui::FrameHits m_hits;
+    ui::EmptyStateHits m_empty_hits;
+    std::optional<kesa_ui::reader_hud::SelectionHudHits> m_hud;
+    ui::PageBubbleGeometry m_bubble_geometry;
+    ui::CanvasFrame m_canvas;  // built by prepare_frame for draw
 
-    // Messages
-    std::optional<std::string> m_status_message;
-    std::optional<kesa_ui::Instant> m_status_shown_at;  // stamped by the first update after setting
-    std::optional<std::string> m_load_error;
+    kesa_ui::ContextMenu m_menu;
+    std::optional<MenuTarget> m_menu_target;
+    kesa_ui::Tooltip m_tooltip;
+    kesa_ui::StatusBubble m_bubble;
+    std::uint32_t m_bubble_page = 0;  // the page the bubble last showed
 
-    // Frame flags
-    bool m_redraw = true;
-    bool m_last_frame_animating = false;
-    bool m_document_changed = false;
-    bool m_focused = true;
-
-    // Viewport
-    kesa_ui::Rect m_window_rect;
-    kesa_ui::Rect m_toolbar_rect;
-    kesa_ui::Rect m_document_rect;
-    double m_ui_scale = 1.0;
-    double m_edge_inset = 12;
-    double m_text_large = 20;
-    double m_text_body = 14;
-    double m_text_small = 12;
-
-    // Interaction, keyed by what was drawn in the last frame.
+    // Pointer and keyboard as last seen.
     std::optional<kesa_ui::Point> m_pointer;
     bool m_pointer_down = false;
-    bool m_open_button_armed = false;  // the press started on the open button
-    ui::EmptyStateHits m_hits;
+    std::uint32_t m_modifiers = 0;
+    bool m_open_button_armed = false;  // the press started on the empty state's button
+    std::optional<ui::HitId> m_hover;  // the target under the pointer
+    bool m_hover_hud = false;          // the pointer is over the selection toolbar
+    // A note being dragged, drawn at its new anchor until the move is dispatched.
+    std::optional<document::Annotation> m_dragged_note;
+    std::int64_t m_note_counter = 100;  // orders new threads; the first note of a run gets 101
+
+    bool m_open_picker_requested = false;
+    bool m_save_picker_requested = false;
+    bool m_redraw = true;
+    bool m_last_frame_animating = false;
+    bool m_visible_bitmaps_missing = false;
+    bool m_document_changed = false;
+    bool m_focused = true;
+    kesa_ui::Instant m_now{};
+    std::uint64_t m_frame = 0;
 
     std::string m_author;
 };

@@ -15,6 +15,27 @@ namespace {
 
 constexpr std::string_view kWorkerUnavailable = "the PDF worker could not be started";
 
+// The pages of a freshly opened file, before any composition of the plan:
+// its own pages in order, rendered by the worker or drawn from blocks.
+std::vector<ui::ShownPage> own_pages(const DocumentSession& session) {
+    std::vector<ui::ShownPage> pages;
+    const bool raster = session.has_raster();
+    const std::size_t count = raster ? session.source_sizes.size() : session.display.pages.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        ui::ShownPage page;
+        page.entry_id = fmt::format("source-{}", i + 1);
+        if (raster) {
+            page.size = session.source_sizes[i];
+        } else {
+            page.size = session.display.pages[i].size;
+            page.source = ui::PageSource::Blocks;
+            page.blocks_page = i;
+        }
+        pages.push_back(std::move(page));
+    }
+    return pages;
+}
+
 }  // namespace
 
 void PdfApp::start_open(const std::string& path) {
@@ -23,62 +44,115 @@ void PdfApp::start_open(const std::string& path) {
     if (!request_id) return report_open_failure(path, request_id.error().message);
     if (auto sent = m_worker->submit(engine::request::Open{path, *request_id}); !sent)
         return report_open_failure(path, sent.error().message);
-    m_open_ticket = OpenTicket{*request_id, path};
+    m_session.open_ticket = OpenTicket{*request_id, path};
     set_status_message(std::string(kOpeningStatus));
 }
 
 void PdfApp::report_open_failure(const std::string& path, std::string_view message) {
-    std::string text =
-        fmt::format("Could not open {}: {}", std::filesystem::path(path).string(), message);
+    std::string text = fmt::format("Could not open {}: {}", std::filesystem::path(path).string(), message);
     spdlog::warn("{}", text);
-    if (m_document_loaded)
+    if (m_session.loaded)
         set_status_message(std::move(text));
     else
         set_load_error(std::move(text));
 }
 
+void PdfApp::install_document(const std::string& path, engine::OpenResult& open, engine::RasterDocId raster_doc) {
+    m_session.loaded = true;
+    m_session.sample = false;
+    m_session.backend = open.backend;
+    m_session.raster_doc = raster_doc;
+    m_session.display_name = open.display_name;
+    m_session.path = path;
+    m_session.display = std::move(open.display);
+    m_session.source_sizes = std::move(open.page_list);
+    m_session.outline = std::move(open.outline);
+    m_session.annotation_record = actions::review_record_descriptor(path);
+    m_selection = {};
+    m_tools.clear_mark_selection();
+    m_review.invalidate();
+    m_status.load_error.reset();
+    reset_page_plan();
+    show_pages(own_pages(m_session), SlotSize::FromFirstPage);
+    ui::go_to_page(m_view, 1);
+}
+
+void PdfApp::show_pages(std::vector<ui::ShownPage> pages, SlotSize slot_size) {
+    m_session.pages = std::move(pages);
+    m_session.clear_page_caches();
+    kesa_ui::Size slot = m_view.slot;
+    if (slot_size == SlotSize::FromFirstPage) {
+        // Every page is drawn in a slot the size of the document's first page.
+        const engine::PageSize first =
+            m_session.pages.empty() ? engine::kDefaultPageSize : m_session.pages.front().size;
+        slot = {first.width, first.height};
+    }
+    m_view.document_loaded = m_session.loaded;
+    ui::set_pages(m_view, m_session.pages.size(), slot, m_tools.tool);
+    request_redraw();
+}
+
+void PdfApp::handle_opened(engine::result::Opened& opened) {
+    if (!m_session.open_ticket || m_session.open_ticket->request_id != opened.request_id) {
+        // Nobody waits for this document any more: let the worker drop it.
+        (void)m_worker->submit(engine::request::CancelOpen{opened.request_id});
+        return;
+    }
+    const std::string path = m_session.open_ticket->path;
+    m_session.open_ticket.reset();
+    install_document(path, opened.open, opened.request_id);
+    clear_status_message();
+    if (auto kept = m_worker->submit(engine::request::KeepDocument{m_session.raster_doc}); !kept)
+        set_status_message(fmt::format("PDF source activation failed: {}", kept.error().message));
+    request_redraw();
+}
+
 void PdfApp::drain_worker_results() {
     if (!m_worker) return;
+    using namespace engine::result;
+    const engine::RasterDocId doc = m_session.raster_doc;
     for (engine::WorkerResult& result : m_worker->drain()) {
-        if (auto* opened = std::get_if<engine::result::Opened>(&result)) {
-            if (!m_open_ticket || m_open_ticket->request_id != opened->request_id) {
-                // Nobody waits for this document any more: let the worker drop it.
-                (void)m_worker->submit(engine::request::CancelOpen{opened->request_id});
-                continue;
-            }
-            const std::string path = m_open_ticket->path;
-            m_open_ticket.reset();
-            m_raster_doc = opened->request_id;
-            m_display_name = opened->open.display_name;
-            m_document_path = path;
-            m_page_count = opened->open.display.pages.size();
-            reset_page_plan(m_page_count, opened->open.backend == engine::Backend::Native);
-            m_annotation_record = actions::review_record_descriptor(path);
-            m_document_loaded = true;
-            m_load_error.reset();
-            clear_status_message();
-            if (auto kept = m_worker->submit(engine::request::KeepDocument{m_raster_doc}); !kept)
-                set_status_message(
-                    fmt::format("PDF source activation failed: {}", kept.error().message));
-            request_redraw();
-        } else if (auto* failed = std::get_if<engine::result::OpenFailed>(&result)) {
-            if (!m_open_ticket || m_open_ticket->request_id != failed->request_id) continue;
-            const std::string path = m_open_ticket->path;
-            m_open_ticket.reset();
-            if (m_status_message == kOpeningStatus) clear_status_message();
+        if (auto* opened = std::get_if<Opened>(&result)) {
+            handle_opened(*opened);
+        } else if (auto* failed = std::get_if<OpenFailed>(&result)) {
+            if (!m_session.open_ticket || m_session.open_ticket->request_id != failed->request_id) continue;
+            const std::string path = m_session.open_ticket->path;
+            m_session.open_ticket.reset();
+            if (m_status.message == kOpeningStatus) clear_status_message();
             report_open_failure(path, failed->message);
-        } else if (auto* superseded = std::get_if<engine::result::SupersededOpen>(&result)) {
-            if (!m_open_ticket || m_open_ticket->request_id != superseded->open.request_id) continue;
-            m_open_ticket.reset();
+        } else if (auto* superseded = std::get_if<SupersededOpen>(&result)) {
+            if (!m_session.open_ticket || m_session.open_ticket->request_id != superseded->open.request_id) continue;
+            m_session.open_ticket.reset();
             request_redraw();
-        } else if (auto* applied = std::get_if<engine::result::PlanApplied>(&result)) {
+        } else if (auto* picture = std::get_if<PagePicture>(&result)) {
+            if (!m_session.has_raster() || picture->document != doc) continue;
+            m_session.cache.store({picture->slot, ui::width_bucket(picture->width)}, picture->picture, m_frame);
+            request_redraw();
+        } else if (auto* text = std::get_if<PageText>(&result)) {
+            if (!m_session.has_raster() || text->document != doc) continue;
+            m_session.store_text(text->slot + 1, std::move(text->text));
+            request_redraw();
+        } else if (auto* render_failed = std::get_if<RenderFailed>(&result)) {
+            if (!m_session.has_raster() || render_failed->document != doc) continue;
+            m_session.cache.mark_failed({render_failed->slot, ui::width_bucket(render_failed->width)});
+            if (!render_failed->message.empty())
+                set_status_message(
+                    fmt::format("Couldn’t render page {}: {}", render_failed->slot + 1, render_failed->message));
+            request_redraw();
+        } else if (auto* text_failed = std::get_if<TextFailed>(&result)) {
+            if (!m_session.has_raster() || text_failed->document != doc) continue;
+            m_session.cache.mark_text_done(text_failed->slot + 1);
+            set_status_message(
+                fmt::format("Couldn’t read text on page {}: {}", text_failed->slot + 1, text_failed->message));
+            request_redraw();
+        } else if (auto* applied = std::get_if<PlanApplied>(&result)) {
             handle_plan_applied(*applied);
-        } else if (auto* plan_failed = std::get_if<engine::result::PlanFailed>(&result)) {
+        } else if (auto* plan_failed = std::get_if<PlanFailed>(&result)) {
             handle_plan_failed(*plan_failed);
         }
-        // Page pictures, text, imports and saves answer requests this
-        // application sends once pages are drawn and edited; until then any
-        // such result is for a document it does not show and is dropped.
+        // Imports and saves answer requests this application sends from its
+        // page rail and save flow; until those send any, such a result is for
+        // a document it does not show and is dropped.
     }
 }
 

@@ -1,6 +1,8 @@
 // PdfApp: keeping the shared page plan in step with the open document, and
 // asking the worker to compose the pages the plan lists.
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "app/pdf_app.h"
@@ -22,27 +24,54 @@ std::vector<document::PagePlanEntry> identity_plan(std::size_t page_count) {
     return plan;
 }
 
+bool awaiting_content(const std::vector<std::uint8_t>& blob_states) {
+    return std::find(blob_states.begin(), blob_states.end(), 0) != blob_states.end();
+}
+
 }  // namespace
 
-void PdfApp::reset_page_plan(std::size_t page_count, bool renderer_available) {
-    m_plan_sync = document::PagePlanSyncState{};
-    m_source_page_count = page_count;
-    m_renderer_available = renderer_available;
-    m_composed = PlanComposition{identity_plan(page_count), {}};
-    m_pending_composition.reset();
+void PdfApp::reset_page_plan() {
+    m_session.plan_sync = document::PagePlanSyncState{};
+    m_session.composed = PlanComposition{identity_plan(m_session.source_sizes.size()), {}};
+    m_session.pending_composition.reset();
 }
 
 void PdfApp::sync_page_plan(crdt::Document& doc) {
-    if (!m_document_loaded) return;
-    const document::PagePlanSyncInput input{m_source_page_count, m_renderer_available};
-    const auto outcome = document::sync_page_plan(m_plan_sync, doc, input);
+    const std::size_t source_pages =
+        m_session.has_raster() ? m_session.source_sizes.size() : m_session.display.pages.size();
+    const document::PagePlanSyncInput input{source_pages, m_session.renderer_available()};
+    const auto outcome = document::sync_page_plan(m_session.plan_sync, doc, input);
     if (outcome.status) set_status_message(*outcome.status);
-    if (outcome.displayed) m_page_count = outcome.displayed->size();
     if (outcome.plan_changed) {
         m_document_changed = true;
         request_redraw();
     }
-    if (m_renderer_available && !m_plan_sync.plan.empty()) request_composition();
+    if (!m_session.renderer_available()) {
+        if (!outcome.displayed) return;
+        // Without a renderer the document's own pages are shown in plan order;
+        // imported pages have nothing to draw them from.
+        std::vector<ui::ShownPage> pages;
+        const auto& plan = m_session.plan_sync.plan;
+        for (const document::DisplayedPage& shown : *outcome.displayed) {
+            ui::ShownPage page;
+            if (shown.position >= 1 && shown.position <= plan.size()) page.entry_id = plan[shown.position - 1].id;
+            const std::size_t source = shown.source_page.value_or(0);
+            if (source >= 1 && source <= m_session.display.pages.size()) {
+                page.source = ui::PageSource::Blocks;
+                page.blocks_page = source - 1;
+                page.size = m_session.display.pages[source - 1].size;
+            } else {
+                page.source = ui::PageSource::AwaitingContent;
+            }
+            pages.push_back(std::move(page));
+        }
+        show_pages(std::move(pages), SlotSize::Keep);
+        return;
+    }
+    // Blob presence is asked only when the plan changed, or while an imported
+    // page still waits for its bytes.
+    if (m_session.plan_sync.plan.empty()) return;
+    if (outcome.synced || awaiting_content(m_session.composed.blob_states)) request_composition();
 }
 
 // Blob availability of each imported entry, in plan order: content that
@@ -57,27 +86,44 @@ std::vector<std::uint8_t> PdfApp::blob_states(const std::vector<document::PagePl
 }
 
 void PdfApp::request_composition() {
-    const auto& plan = m_plan_sync.plan;
-    if (m_pending_composition && m_pending_composition->plan == plan) return;
+    const auto& plan = m_session.plan_sync.plan;
+    if (m_session.pending_composition && m_session.pending_composition->plan == plan) return;
     auto states = blob_states(plan);
-    if (!m_pending_composition && m_composed.plan == plan && m_composed.blob_states == states) return;
+    if (!m_session.pending_composition && m_session.composed.plan == plan && m_session.composed.blob_states == states)
+        return;
     if (!m_worker) return set_status_message(std::string(kPlanWorkerUnavailable));
-    if (auto sent = m_worker->submit(engine::request::ApplyPagePlan{m_raster_doc, plan}); !sent)
+    if (auto sent = m_worker->submit(engine::request::ApplyPagePlan{m_session.raster_doc, plan}); !sent)
         return set_status_message(std::string(kPlanWorkerUnavailable));
-    m_pending_composition = PlanComposition{plan, std::move(states)};
+    m_session.pending_composition = PlanComposition{plan, std::move(states)};
 }
 
 void PdfApp::handle_plan_applied(const engine::result::PlanApplied& applied) {
-    if (applied.document != m_raster_doc || !m_pending_composition) return;
-    m_composed = std::move(*m_pending_composition);
-    m_pending_composition.reset();
-    m_page_count = applied.pages.size();
-    request_redraw();
+    if (applied.document != m_session.raster_doc || !m_session.pending_composition) return;
+    // The reader stays on the page entry they were reading, wherever the new
+    // order puts it.
+    const std::uint32_t current = m_view.current_page;
+    const std::string reading =
+        current >= 1 && current <= m_session.pages.size() ? m_session.pages[current - 1].entry_id : std::string();
+    m_session.composed = std::move(*m_session.pending_composition);
+    m_session.pending_composition.reset();
+    std::vector<ui::ShownPage> pages;
+    for (std::size_t i = 0; i < applied.pages.size(); ++i) {
+        ui::ShownPage page;
+        if (i < m_session.composed.plan.size()) page.entry_id = m_session.composed.plan[i].id;
+        if (applied.pages[i]) page.size = *applied.pages[i];
+        else page.source = ui::PageSource::AwaitingContent;
+        pages.push_back(std::move(page));
+    }
+    show_pages(std::move(pages), SlotSize::Keep);
+    auto same = std::find_if(m_session.pages.begin(), m_session.pages.end(),
+                             [&](const ui::ShownPage& p) { return !reading.empty() && p.entry_id == reading; });
+    ui::go_to_page(m_view, same != m_session.pages.end() ? std::uint64_t(same - m_session.pages.begin()) + 1
+                                                         : std::uint64_t(current));
 }
 
 void PdfApp::handle_plan_failed(const engine::result::PlanFailed& failed) {
-    if (failed.document != m_raster_doc || !m_pending_composition) return;
-    m_pending_composition.reset();
+    if (failed.document != m_session.raster_doc || !m_session.pending_composition) return;
+    m_session.pending_composition.reset();
     set_status_message(fmt::format(kPlanFailedFormat, failed.message));
 }
 

@@ -36,8 +36,10 @@ struct Preedit {
     int cursor = 0;    // cursor position in characters within `text`
 };
 
+// Pointer events carry the modifier keys held at the time (Modifier bits).
 struct PointerMove {
     Point pos;
+    std::uint32_t modifiers = kModNone;
 };
 
 // 1 = primary, 2 = middle, 3 = secondary.
@@ -45,20 +47,25 @@ struct PointerPress {
     Point pos;
     int button = 1;
     int click_count = 1;  // 2 for a double click, 3 for a triple click
+    std::uint32_t modifiers = kModNone;
 };
 
 struct PointerRelease {
     Point pos;
     int button = 1;
+    std::uint32_t modifiers = kModNone;
 };
 
 enum class WheelUnit { Line, Pixel };
 
-// Scroll deltas; positive dy scrolls the content up (the view moves down).
+// Scroll deltas in the wheel's own sense: a positive dy is the wheel turned
+// away from the user (towards the start of a document), a positive dx
+// towards its left edge.
 struct Wheel {
     double dx = 0;
     double dy = 0;
     WheelUnit unit = WheelUnit::Line;
+    std::uint32_t modifiers = kModNone;
 };
 
 // A pinch step: the ratio of the new gesture scale to the previous one.

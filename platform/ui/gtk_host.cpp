@@ -167,17 +167,18 @@ gboolean on_pointer_event(GtkEventControllerLegacy*, GdkEvent* event, gpointer d
     graphene_point_t out;
     if (!gtk_widget_compute_point(GTK_WIDGET(native), host.area, &in, &out)) return FALSE;
     const Point pos{out.x, out.y};
+    const std::uint32_t modifiers = modifiers_from_gdk(gdk_event_get_modifier_state(event));
     if (type == GDK_MOTION_NOTIFY) {
-        deliver(host, PointerMove{pos});
+        deliver(host, PointerMove{pos, modifiers});
         return FALSE;
     }
     const int button = int(gdk_button_event_get_button(event));
     if (type == GDK_BUTTON_PRESS) {
         const int count = host.clicks.press(pos, button, gdk_event_get_time(event));
         gtk_widget_grab_focus(host.area);
-        deliver(host, PointerPress{pos, button, count});
+        deliver(host, PointerPress{pos, button, count, modifiers});
     } else {
-        deliver(host, PointerRelease{pos, button});
+        deliver(host, PointerRelease{pos, button, modifiers});
     }
     return FALSE;
 }
@@ -189,7 +190,9 @@ gboolean on_scroll(GtkEventControllerScroll* controller, double dx, double dy, g
     const WheelUnit unit = event && gdk_scroll_event_get_unit(event) == GDK_SCROLL_UNIT_SURFACE
                                ? WheelUnit::Pixel
                                : WheelUnit::Line;
-    deliver(host, Wheel{dx, dy, unit});
+    const std::uint32_t modifiers = event ? modifiers_from_gdk(gdk_event_get_modifier_state(event)) : kModNone;
+    // GDK's deltas point the way the view moves; ours the way the wheel turns.
+    deliver(host, Wheel{-dx, -dy, unit, modifiers});
     return TRUE;
 }
 

@@ -6,13 +6,19 @@
 
 namespace kesa_ui {
 
+std::uint32_t modifiers_from_gdk(GdkModifierType state) {
+    std::uint32_t modifiers = kModNone;
+    if (state & GDK_SHIFT_MASK) modifiers |= kModShift;
+    if (state & GDK_CONTROL_MASK) modifiers |= kModCtrl;
+    if (state & GDK_ALT_MASK) modifiers |= kModAlt;
+    if (state & GDK_SUPER_MASK) modifiers |= kModSuper;
+    return modifiers;
+}
+
 Key key_event_from_gdk(guint keyval, GdkModifierType state, bool is_repeat) {
     Key key;
     key.is_repeat = is_repeat;
-    if (state & GDK_SHIFT_MASK) key.modifiers |= kModShift;
-    if (state & GDK_CONTROL_MASK) key.modifiers |= kModCtrl;
-    if (state & GDK_ALT_MASK) key.modifiers |= kModAlt;
-    if (state & GDK_SUPER_MASK) key.modifiers |= kModSuper;
+    key.modifiers = modifiers_from_gdk(state);
 
     const gunichar ch = gdk_keyval_to_unicode(keyval);
     const bool printable = ch != 0 && g_unichar_isprint(ch);

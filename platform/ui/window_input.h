@@ -12,6 +12,9 @@ typedef struct _GtkSettings GtkSettings;
 
 namespace kesa_ui {
 
+// Modifier bits from GDK's modifier state.
+std::uint32_t modifiers_from_gdk(GdkModifierType state);
+
 // A key event from GDK's key value and modifier state. Printable keys carry
 // their text unless Ctrl, Alt or Super is held (then they are shortcuts).
 Key key_event_from_gdk(guint keyval, GdkModifierType state, bool is_repeat);

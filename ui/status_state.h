@@ -1,0 +1,32 @@
+#pragma once
+// The transient status message (a toast that fades by itself) and the load
+// error shown on the empty screen while no document is loaded.
+// Thread: UI thread only.
+
+#include <optional>
+#include <string>
+
+#include "platform/ui/clock.h"
+
+namespace pdf_viewer::ui {
+
+struct StatusState {
+    std::optional<std::string> message;
+    // Stamped by the first frame that shows the message, so the fade starts
+    // when the user can first see it.
+    std::optional<kesa_ui::Instant> shown_at;
+    std::optional<std::string> load_error;
+
+    void set(std::string text) {
+        message = std::move(text);
+        shown_at.reset();
+    }
+    void clear() {
+        message.reset();
+        shown_at.reset();
+    }
+    // Stamps a new message, and drops one whose toast has faded out.
+    void tick(kesa_ui::Instant now);
+};
+
+}  // namespace pdf_viewer::ui
