@@ -41,6 +41,12 @@ namespace pdf_viewer::engine {
 class PdfClient;
 }
 
+namespace pdf_viewer::engine::result {
+struct Opened;
+struct PlanApplied;
+struct PlanFailed;
+}  // namespace pdf_viewer::engine::result
+
 namespace pdf_viewer::app {
 
 inline constexpr std::string_view kTypeName = "pdf_viewer::app::PdfApp";

@@ -13,6 +13,7 @@
 #include "document/projections.h"
 #include "platform/ui/color.h"
 #include "platform/ui/geometry.h"
+#include "platform/ui/path.h"
 
 namespace kesa_ui {
 class Scene;

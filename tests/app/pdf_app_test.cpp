@@ -30,7 +30,7 @@ PdfApp& app_of(kesa_ui::FrameHarness& harness) { return static_cast<PdfApp&>(har
 
 // The middle band of the document area, where the empty state's texts sit.
 Rect centre_band(const kesa_ui::FrameHarness& h) {
-    return {h.width() / 2.0 - 160, kToolbarHeight + 1, h.width() / 2.0 + 160, double(h.height())};
+    return {h.width() / 2.0 - 160, ui::kToolbarRowHeight + 1, h.width() / 2.0 + 160, double(h.height())};
 }
 
 TEST(PdfApp, EmptyStatePngAtWindowAndOverriddenSizes) {
@@ -50,9 +50,9 @@ TEST(PdfApp, EmptyStatePngAtWindowAndOverriddenSizes) {
         cairo_surface_destroy(png);
         std::filesystem::remove(path);
 
-        // The title and the button label are there, centred; the toolbar band is plain.
+        // The title and the button label are there, centred; the toolbar shows its buttons.
         EXPECT_GT(dark_pixels(harness, centre_band(harness)), 300);
-        EXPECT_EQ(dark_pixels(harness, {0, 0, double(c.w), kToolbarHeight}), 0);
+        EXPECT_GT(dark_pixels(harness, {0, 0, double(c.w), ui::kToolbarRowHeight}), 50);
         ASSERT_TRUE(app_of(harness).open_button_rect().has_value());
         EXPECT_NEAR(app_of(harness).open_button_rect()->centre().x, c.w / 2.0, 1.0);
     }
@@ -70,7 +70,7 @@ TEST(PdfApp, IdleAfterTheFirstFrame) {
     EXPECT_EQ(app.app_name(), "PdfApp");
     EXPECT_EQ(app.short_name(), "pdf_app");
     EXPECT_EQ(app.content_rect(), (Rect{0, 0, 1280, 800}));
-    EXPECT_EQ(app.document_rect(), (Rect{0, kToolbarHeight, 1280, 800}));
+    EXPECT_EQ(app.document_rect(), (Rect{0, ui::kToolbarRowHeight, 1280, 800}));
 }
 
 TEST(PdfApp, OpenButtonClicksOnlyWhenPressAndReleaseAreInside) {
