@@ -160,7 +160,8 @@ private:
     void ensure_block_layouts(kesa_ui::TextRenderer& text, const std::vector<std::size_t>& visible);
     ui::CanvasFrame build_canvas_frame(const std::vector<std::size_t>& visible, const kesa_ui::Theme& theme);
     ui::PageOverlays overlays_of(std::uint32_t page) const;
-    ui::PageMarks marks_of(std::uint32_t page);
+    void add_page_marks(ui::VisiblePage& page, std::uint32_t number);
+    std::uint64_t layer_stamp(const ui::VisiblePage& page) const;
     void draw_document_area(kesa_ui::DrawContext& ctx);
     void draw_panels(kesa_ui::DrawContext& ctx);
     void draw_toolbar_and_bubbles(kesa_ui::DrawContext& ctx);
@@ -222,6 +223,7 @@ private:
     std::optional<kesa_ui::reader_hud::SelectionHudHits> m_hud;
     ui::PageBubbleGeometry m_bubble_geometry;
     ui::CanvasFrame m_canvas;  // built by prepare_frame for draw
+    ui::PageLayers m_page_layers;
 
     kesa_ui::ContextMenu m_menu;
     std::optional<MenuTarget> m_menu_target;

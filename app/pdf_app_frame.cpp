@@ -67,6 +67,7 @@ void PdfApp::prepare_frame(kesa_ui::DrawContext& ctx) {
     m_visible_bitmaps_missing = false;
     if (!m_session.loaded) {
         m_canvas = {};
+        m_page_layers.clear();
         return;
     }
     const std::vector<std::size_t> visible = visible_pages(m_view);
@@ -147,24 +148,36 @@ ui::PageOverlays PdfApp::overlays_of(std::uint32_t page) const {
     return o;
 }
 
-ui::PageMarks PdfApp::marks_of(std::uint32_t page) {
-    ui::PageMarks marks;
-    const auto annotations = m_review.annotations_on(page);
-    marks.annotations.assign(annotations.begin(), annotations.end());
-    const auto signatures = m_review.signatures_on(page);
-    marks.signatures.assign(signatures.begin(), signatures.end());
-    marks.selected_annotation = m_tools.selected_annotation;
-    // A note being dragged shows at its new anchor.
-    if (m_selection.marker && m_selection.marker->page == page) {
-        for (const document::Annotation*& a : marks.annotations) {
-            if (a->id != m_selection.marker->drag.id()) continue;
-            m_dragged_note = *a;
-            const kesa_ui::Point anchor = m_selection.marker->drag.anchor();
-            m_dragged_note->geom = document::NoteGeom{anchor.x, anchor.y};
-            a = &*m_dragged_note;
+void PdfApp::add_page_marks(ui::VisiblePage& page, std::uint32_t number) {
+    const auto annotations = m_review.annotations_on(number);
+    const auto signatures = m_review.signatures_on(number);
+    page.marks.signatures.assign(signatures.begin(), signatures.end());
+    page.marks.selected_annotation = m_tools.selected_annotation;
+    page.floating.selected_annotation = m_tools.selected_annotation;
+    // A note being dragged floats over the page's layer at its new anchor, so
+    // the layer is not redrawn on every move.
+    const bool dragging_here = m_selection.marker && m_selection.marker->page == number;
+    for (const document::Annotation* a : annotations) {
+        if (!dragging_here || a->id != m_selection.marker->drag.id()) {
+            page.marks.annotations.push_back(a);
+            continue;
         }
+        m_dragged_note = *a;
+        const kesa_ui::Point anchor = m_selection.marker->drag.anchor();
+        m_dragged_note->geom = document::NoteGeom{anchor.x, anchor.y};
+        page.floating.annotations.push_back(&*m_dragged_note);
     }
-    return marks;
+}
+
+std::uint64_t PdfApp::layer_stamp(const ui::VisiblePage& page) const {
+    using kesa_ui::stamp_mix;
+    std::uint64_t stamp = stamp_mix(0, static_cast<std::uint64_t>(page.source));
+    stamp = stamp_mix(stamp, reinterpret_cast<std::uintptr_t>(page.bitmap ? page.bitmap->surface() : nullptr));
+    stamp = stamp_mix(stamp, reinterpret_cast<std::uintptr_t>(page.layout));
+    stamp = stamp_mix(stamp, std::hash<double>{}(m_view.viewport.zoom()));
+    stamp = stamp_mix(stamp, m_review.version());
+    stamp = stamp_mix(stamp, std::hash<std::string>{}(page.marks.selected_annotation.value_or("")));
+    return stamp_mix(stamp, page.marks.annotations.size());
 }
 
 ui::CanvasFrame PdfApp::build_canvas_frame(const std::vector<std::size_t>& visible, const kesa_ui::Theme& theme) {
@@ -190,8 +203,9 @@ ui::CanvasFrame PdfApp::build_canvas_frame(const std::vector<std::size_t>& visib
                 page.layout = &layout->second;
             }
         }
-        page.marks = marks_of(number);
+        add_page_marks(page, number);
         page.overlays = overlays_of(number);
+        page.layer_stamp = layer_stamp(page);
         frame.pages.push_back(std::move(page));
     }
     if (const auto& mark = m_selection.mark) {
@@ -257,7 +271,12 @@ void PdfApp::draw_document_area(kesa_ui::DrawContext& ctx) {
         if (m_empty_hits.open_button) m_hits.push({ui::HitKind::EmptyOpen}, *m_empty_hits.open_button);
         return;
     }
-    ui::draw_canvas(ctx.scene, ctx.text, ctx.theme, m_canvas, m_view.viewport);
+    ui::draw_canvas(ctx.scene, ctx.text, ctx.theme, m_canvas, m_view.viewport, m_page_layers);
+    // Layers of pages that scrolled out of view are dropped.
+    std::erase_if(m_page_layers, [&](const auto& entry) {
+        return std::none_of(m_canvas.pages.begin(), m_canvas.pages.end(),
+                            [&](const ui::VisiblePage& p) { return p.index == entry.first; });
+    });
 
     // The selection toolbar floats over a finished selection.
     m_hud.reset();

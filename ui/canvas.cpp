@@ -38,27 +38,38 @@ void draw_card_caption(kesa_ui::Scene& scene, kesa_ui::TextRenderer& text, const
                    theme.colors.text_muted, size);
 }
 
+// The page's content and marks, in page-local logical units.
+void paint_page_layer(kesa_ui::Scene& scene, kesa_ui::TextRenderer& text, const kesa_ui::Theme& theme,
+                      const VisiblePage& page, double z) {
+    const Rect local{0, 0, page.rect.width(), page.rect.height()};
+    if (page.bitmap && !page.bitmap->is_empty()) {
+        // Scaled to the slot's width; the picture's own aspect sets its height.
+        const double scale = local.width() / page.bitmap->width();
+        scene.draw_prepared(*page.bitmap, {0, 0, local.x1, page.bitmap->height() * scale}, kesa_ui::ImageFilter::Good);
+    } else if (page.blocks && page.layout) {
+        draw_page_content(scene, text, theme, *page.blocks, *page.layout, {0, 0}, z);
+    } else if (page.source == PageSource::Unreadable) {
+        draw_card_caption(scene, text, theme, local, kUnreadablePageText);
+    } else if (page.source == PageSource::AwaitingContent) {
+        draw_card_caption(scene, text, theme, local, kAwaitingPageText);
+    }
+    draw_page_marks(scene, text, theme, page.marks, {0, 0}, z);
+}
+
 void draw_page(kesa_ui::Scene& scene, kesa_ui::TextRenderer& text, const kesa_ui::Theme& theme,
-               const VisiblePage& page, double z) {
+               const VisiblePage& page, double z, kesa_ui::CachedLayer& layer) {
     const Rect& r = page.rect;
     const double shadow_radius = corner(r, 3);
     scene.fill_rounded_rect(r.translated(0, 7), shadow_radius, Color{0, 0, 0, 22 / 255.0});
     scene.fill_rounded_rect(r.translated(0, 3), shadow_radius, Color{0, 0, 0, 30 / 255.0});
     scene.fill_rounded_rect(r, kCardRadius, kPaper);
-    scene.push_clip_rounded(r, kCardRadius);
-    if (page.bitmap && !page.bitmap->is_empty()) {
-        // Scaled to the slot's width; the picture's own aspect sets its height.
-        const double scale = r.width() / page.bitmap->width();
-        const Rect dest{r.x0, r.y0, r.x1, r.y0 + page.bitmap->height() * scale};
-        scene.draw_prepared(*page.bitmap, dest, kesa_ui::ImageFilter::Good);
-    } else if (page.blocks && page.layout) {
-        draw_page_content(scene, text, theme, *page.blocks, *page.layout, r.origin(), z);
-    } else if (page.source == PageSource::Unreadable) {
-        draw_card_caption(scene, text, theme, r, kUnreadablePageText);
-    } else if (page.source == PageSource::AwaitingContent) {
-        draw_card_caption(scene, text, theme, r, kAwaitingPageText);
-    }
-    draw_page_marks(scene, text, theme, page.marks, r.origin(), z);
+    // The content lies in a layer drawn once and copied each frame; a
+    // rectangular clip keeps the copy on Cairo's fast path, and the card's
+    // 3-pixel corners are paper white.
+    scene.push_clip(r);
+    layer.draw(scene, r, page.layer_stamp,
+               [&](kesa_ui::Scene& s) { paint_page_layer(s, text, theme, page, z); });
+    draw_page_marks(scene, text, theme, page.floating, r.origin(), z);
     scene.pop_clip();
     scene.stroke_rounded_rect(r, kCardRadius, kPageEdge, 1.0);
 }
@@ -110,10 +121,10 @@ void draw_preview(kesa_ui::Scene& scene, const MarkPreview& preview) {
 }  // namespace
 
 void draw_canvas(kesa_ui::Scene& scene, kesa_ui::TextRenderer& text, const kesa_ui::Theme& theme,
-                 const CanvasFrame& frame, const kesa_ui::ViewportState& viewport) {
+                 const CanvasFrame& frame, const kesa_ui::ViewportState& viewport, PageLayers& layers) {
     scene.push_clip(frame.document);
     for (const VisiblePage& page : frame.pages) {
-        draw_page(scene, text, theme, page, frame.zoom);
+        draw_page(scene, text, theme, page, frame.zoom, layers[page.index]);
         draw_overlays(scene, theme, page, frame.zoom);
     }
     if (frame.preview) draw_preview(scene, *frame.preview);

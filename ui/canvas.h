@@ -6,11 +6,13 @@
 // CanvasFrame; drawing only reads it.
 // Thread: UI thread only.
 
+#include <map>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "engine/display_document.h"
+#include "platform/ui/cached_layer.h"
 #include "platform/ui/color.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/prepared_image.h"
@@ -45,8 +47,12 @@ struct VisiblePage {
     const kesa_ui::PreparedImage* bitmap = nullptr;      // borrowed from the page cache for this frame
     const std::vector<engine::ContentBlock>* blocks = nullptr;  // for Blocks pages
     const PageContentLayout* layout = nullptr;
-    PageMarks marks;
+    PageMarks marks;     // drawn into the page's cached layer
+    PageMarks floating;  // drawn over the layer each frame (a note being dragged)
     PageOverlays overlays;
+    // Changes whenever the layer's content would: picture, blocks, marks,
+    // selection, zoom. Equal stamps reuse the last layer.
+    std::uint64_t layer_stamp = 0;
 };
 
 // The mark being drawn, in screen points, in the current colour.
@@ -65,7 +71,11 @@ struct CanvasFrame {
     std::optional<MarkPreview> preview;
 };
 
+// The cached pictures of pages with their marks, by page index. Drawing
+// keeps them up to date; the owner drops those of pages no longer shown.
+using PageLayers = std::map<std::size_t, kesa_ui::CachedLayer>;
+
 void draw_canvas(kesa_ui::Scene& scene, kesa_ui::TextRenderer& text, const kesa_ui::Theme& theme,
-                 const CanvasFrame& frame, const kesa_ui::ViewportState& viewport);
+                 const CanvasFrame& frame, const kesa_ui::ViewportState& viewport, PageLayers& layers);
 
 }  // namespace pdf_viewer::ui

@@ -10,6 +10,7 @@ bool ReviewView::refresh(crdt::Document& doc) {
     m_items = document::read_projections(doc);
     m_heads = std::move(heads);
     m_read = true;
+    ++m_version;
     index_pages();
     return true;
 }

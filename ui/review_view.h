@@ -22,6 +22,8 @@ public:
     void invalidate() { m_heads.clear(); m_read = false; }
 
     const document::Projections& items() const { return m_items; }
+    // Moves on every re-read, so drawings of the review can tell they are stale.
+    std::uint64_t version() const { return m_version; }
     std::span<const document::Annotation* const> annotations_on(std::uint64_t page) const;
     std::span<const document::Signature* const> signatures_on(std::uint64_t page) const;
     const document::Annotation* find_annotation(std::string_view id) const;
@@ -37,6 +39,7 @@ private:
     std::vector<std::vector<const document::Signature*>> m_signatures_by_page;
     std::vector<crdt::ChangeHash> m_heads;
     bool m_read = false;
+    std::uint64_t m_version = 0;
 };
 
 }  // namespace pdf_viewer::ui

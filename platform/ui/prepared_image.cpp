@@ -7,8 +7,8 @@ namespace kesa_ui {
 // Straight RGBA bytes become Cairo's native-endian premultiplied ARGB32.
 PreparedImage::PreparedImage(const RgbaImage& image) {
     if (!image.is_valid()) return;
-    cairo_surface_t* surface = cairo_image_surface_create(
-        CAIRO_FORMAT_ARGB32, static_cast<int>(image.width), static_cast<int>(image.height));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(image.width),
+                                                          static_cast<int>(image.height));
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return;

@@ -1,10 +1,11 @@
 #pragma once
 // An RGBA picture converted once into the drawing surface's own pixel format,
-// so that drawing it each frame costs only the scaling. Building one copies
-// and converts every pixel; copies of a PreparedImage share that surface.
+// so that drawing it costs only the scaling. Building one converts every
+// pixel; copies of a PreparedImage share the converted pixels.
 // Thread: UI thread only.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "platform/ui/image.h"

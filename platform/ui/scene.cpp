@@ -211,6 +211,28 @@ void Scene::draw_prepared(const PreparedImage& image, const Rect& dest, ImageFil
     cairo_restore(m_cr);
 }
 
+Scene::DeviceRect Scene::device_rect(const Rect& rect) const {
+    double x0 = rect.x0, y0 = rect.y0, x1 = rect.x1, y1 = rect.y1;
+    cairo_user_to_device(m_cr, &x0, &y0);
+    cairo_user_to_device(m_cr, &x1, &y1);
+    return {std::round(std::min(x0, x1)), std::round(std::min(y0, y1)),
+            static_cast<int>(std::lround(std::abs(x1 - x0))), static_cast<int>(std::lround(std::abs(y1 - y0)))};
+}
+
+void Scene::copy_device_pixels(cairo_surface_t* pixels, const DeviceRect& at) {
+    if (!pixels) return;
+    double sx = 1, sy = 1;
+    cairo_surface_get_device_scale(cairo_get_target(m_cr), &sx, &sy);
+    cairo_surface_set_device_scale(pixels, sx, sy);
+    cairo_save(m_cr);
+    cairo_identity_matrix(m_cr);
+    cairo_new_path(m_cr);
+    cairo_rectangle(m_cr, at.left / sx, at.top / sy, at.width / sx, at.height / sy);
+    cairo_set_source_surface(m_cr, pixels, at.left / sx, at.top / sy);
+    cairo_fill(m_cr);
+    cairo_restore(m_cr);
+}
+
 void Scene::show_layout(PangoLayout* layout, Point origin, Color color) {
     cairo_move_to(m_cr, origin.x, origin.y);
     set_color(color);

@@ -13,6 +13,7 @@
 
 typedef struct _cairo cairo_t;
 typedef struct _PangoLayout PangoLayout;
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace kesa_ui {
 class PreparedImage;
@@ -51,6 +52,16 @@ public:
     void draw_image(const RgbaImage& image, const Rect& dest, ImageFilter filter);
     // Draws an image converted beforehand, scaled into `dest`.
     void draw_prepared(const PreparedImage& image, const Rect& dest, ImageFilter filter);
+
+    // A rectangle in the target's device pixels, snapped to whole pixels.
+    struct DeviceRect {
+        double left = 0, top = 0;
+        int width = 0, height = 0;
+    };
+    DeviceRect device_rect(const Rect& rect) const;
+    // Copies `pixels` (a surface of at.width × at.height) to `at`, one device
+    // pixel for one, within the current clip.
+    void copy_device_pixels(cairo_surface_t* pixels, const DeviceRect& at);
 
     // Shows a built Pango layout with its top-left at `origin`. For the text
     // renderer; widgets draw text through TextRenderer.
