@@ -64,10 +64,11 @@ void TextInput::set_text(std::string_view text) {
     m_dragging = false;
 }
 
-void TextInput::insert_text(std::string_view text) {
+bool TextInput::insert_text(std::string_view text) {
     const std::string clean = field_text(text);
-    if (clean.empty() && selection().is_empty()) return;
+    if (clean.empty() && selection().is_empty()) return false;
     replace_selection(clean);
+    return true;
 }
 
 void TextInput::replace_selection(std::string_view text) {
@@ -104,9 +105,7 @@ TextInputOutcome TextInput::handle_event(const Event& event) {
         // A commit ends the composition it replaces.
         m_preedit.clear();
         m_preedit_cursor = 0;
-        const std::string before = m_text;
-        insert_text(commit->text);
-        return m_text != before ? TextInputOutcome::Changed : TextInputOutcome::Consumed;
+        return insert_text(commit->text) ? TextInputOutcome::Changed : TextInputOutcome::Consumed;
     }
     if (const auto* preedit = std::get_if<Preedit>(&event)) {
         m_preedit = field_text(preedit->text);
@@ -146,9 +145,7 @@ TextInputOutcome TextInput::handle_key(const Key& key) {
     } else if (ctrl && is_key(key, {"a", "A"})) {
         select_all();
     } else if (!ctrl && !key.text.empty()) {
-        const std::string before = m_text;
-        insert_text(key.text);
-        return m_text != before ? TextInputOutcome::Changed : TextInputOutcome::Consumed;
+        return insert_text(key.text) ? TextInputOutcome::Changed : TextInputOutcome::Consumed;
     } else {
         return TextInputOutcome::Ignored;
     }
@@ -239,13 +236,15 @@ double TextInput::stop_x(std::size_t display_offset) const {
 
 void TextInput::refresh_stops(TextRenderer& text) {
     const std::string display = display_text();
-    if (display == m_stops_text && m_text_size == m_stops_size && !m_stops.empty()) return;
+    // The renderer's text scale changes every width, so it is part of the key.
+    const double size = m_text_size * text.text_scale();
+    if (display == m_stops_text && size == m_stops_size && !m_stops.empty()) return;
     const TextStyle style(m_text_size);
     m_stops.clear();
     for (std::size_t offset : text_break::character_break_offsets(display))
         m_stops.push_back({offset, text.index_to_x(display, style, offset)});
     m_stops_text = display;
-    m_stops_size = m_text_size;
+    m_stops_size = size;
     m_line_height = text.measure_styled("M", style).height;
 }
 

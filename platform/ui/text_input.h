@@ -56,7 +56,8 @@ public:
     const std::string& text() const { return m_text; }
     // Inserts `text` at the cursor, replacing the selection; marks the field
     // dirty when it changes the text. For input and for clipboard pastes.
-    void insert_text(std::string_view text);
+    // Returns whether the text changed.
+    bool insert_text(std::string_view text);
 
     // The cursor's byte offset; the selection is between it and the anchor.
     std::size_t cursor() const { return m_cursor; }
@@ -126,7 +127,7 @@ private:
     // Glyph positions of the displayed text as of the last draw.
     std::vector<Stop> m_stops;
     std::string m_stops_text;
-    double m_stops_size = 0;
+    double m_stops_size = 0;  // text size × the renderer's text scale
     double m_line_height = 0;
     double m_scroll_x = 0;
 };

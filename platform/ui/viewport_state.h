@@ -37,6 +37,7 @@ public:
     static constexpr double kScrollbarInset = 3;       // from the view's edge to the thumb
     static constexpr double kScrollbarMinThumb = 24;   // shortest thumb along its axis
 
+    // Zoom 1 within bounds 0.1–10, no margin, an empty view and content.
     ViewportState() = default;
 
     // Builder-style configuration. Bounds are sanitised (positive, min ≤ max)
