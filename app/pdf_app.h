@@ -117,6 +117,8 @@ public:
     const ui::ReviewView& review() const { return m_review; }
     const ui::FrameHits& hits() const { return m_hits; }
     const kesa_ui::ContextMenu& context_menu() const { return m_menu; }
+    // The selection toolbar as drawn in the last frame, while one shows.
+    const std::optional<kesa_ui::reader_hud::SelectionHudHits>& selection_hud() const { return m_hud; }
     bool document_loaded() const { return m_session.loaded; }
     bool is_opening() const { return m_session.open_ticket.has_value(); }
     const std::string& display_name() const { return m_session.display_name; }
