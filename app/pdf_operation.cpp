@@ -1,10 +1,10 @@
 #include "app/pdf_operation.h"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <type_traits>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "document/json_decode.h"
 #include "document/json_tree.h"
@@ -42,12 +42,14 @@ struct OperationSpec<GoToSearchResult> {
 template <>
 struct OperationSpec<Open> {
     using T = Open;
-    static constexpr auto kFields = std::to_array<Field<T>>({optional_field<T, &T::path, &read_text>("path")});
+    static constexpr auto kFields =
+        std::to_array<Field<T>>({optional_field<T, &T::path, &read_text>("path")});
 };
 template <>
 struct OperationSpec<SaveAs> {
     using T = SaveAs;
-    static constexpr auto kFields = std::to_array<Field<T>>({optional_field<T, &T::path, &read_text>("path")});
+    static constexpr auto kFields =
+        std::to_array<Field<T>>({optional_field<T, &T::path, &read_text>("path")});
 };
 
 constexpr std::size_t kVariantCount = std::variant_size_v<PdfOperation>;
@@ -86,7 +88,9 @@ base::Result<PdfOperation> read_operation(std::string_view json) {
     return read_variant_at(tag, std::make_index_sequence<kVariantCount>{});
 }
 
-Json optional_text(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+Json optional_text(const std::optional<std::string>& text) {
+    return text ? Json(*text) : Json(nullptr);
+}
 
 // Each variant's fields in declaration order; none for the variants without.
 struct OperationFields {

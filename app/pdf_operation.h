@@ -13,12 +13,11 @@
 // the unknown-variant message, so it may not change.
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/base/result.h"
 
@@ -87,9 +86,8 @@ struct SaveAs {
     bool operator==(const SaveAs&) const = default;
 };
 
-using PdfOperation = std::variant<PreviousPage, NextPage, ZoomIn, ZoomOut, FitPage, FitWidth,
-                                  ToggleSidebar, ToggleRail, OpenSearch, GoToPage,
-                                  GoToSearchResult, Open, SaveAs>;
+using PdfOperation = std::variant<PreviousPage, NextPage, ZoomIn, ZoomOut, FitPage, FitWidth, ToggleSidebar,
+                                  ToggleRail, OpenSearch, GoToPage, GoToSearchResult, Open, SaveAs>;
 
 // None when `type` is not "pdf_viewer.operation" (not ours; the JSON is not
 // read), else the operation, or the decoder's message: "unknown variant `X`,

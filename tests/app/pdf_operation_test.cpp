@@ -1,9 +1,9 @@
 #include "app/pdf_operation.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace pdf_viewer::app {
 namespace {
@@ -82,7 +82,8 @@ TEST(PdfOperationCodec, RejectsMalformedOperationsWithTheDecoderMessage) {
          "`FitPage`, `FitWidth`, `ToggleSidebar`, `ToggleRail`, `OpenSearch`, `GoToPage`, "
          "`GoToSearchResult`, `Open`, `SaveAs`"},
         {"missing field", R"({"GoToPage":{}})", "missing field `page`"},
-        {"missing one of several", R"({"GoToSearchResult":{"query":"a","whole_word":true,"index":0,"page":1}})",
+        {"missing one of several",
+         R"({"GoToSearchResult":{"query":"a","whole_word":true,"index":0,"page":1}})",
          "missing field `case_sensitive`"},
         {"duplicate field", R"({"GoToPage":{"page":1,"page":2}})", "duplicate field `page`"},
         {"text for a number", R"({"GoToPage":{"page":"2"}})", "invalid type: string \"2\", expected u64"},
@@ -99,7 +100,8 @@ TEST(PdfOperationCodec, RejectsMalformedOperationsWithTheDecoderMessage) {
         {"array of the wrong length", R"({"GoToPage":[1,2]})",
          "invalid length 2, expected struct variant PdfOperation::GoToPage with 1 element"},
         {"fields not an object", R"({"GoToSearchResult":"x"})",
-         "invalid type: string \"x\", expected struct variant PdfOperation::GoToSearchResult with 5 elements"},
+         "invalid type: string \"x\", expected struct variant PdfOperation::GoToSearchResult with 5 "
+         "elements"},
         {"not an operation", "5", "invalid type: integer `5`, expected enum PdfOperation"},
         {"two members", R"({"NextPage":null,"ZoomIn":null})",
          "invalid length 2, expected map with a single key"},

@@ -2,15 +2,15 @@
 // and its view state written next to the PNG, from the harness up to the
 // launcher's exit status.
 
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
-#include <gtest/gtest.h>
 
 #include "platform/ui/frame_harness.h"
 #include "platform/ui/launch.h"
@@ -32,7 +32,7 @@ struct ScriptLog {
 };
 
 class ScriptedWidget : public Widget {
-public:
+  public:
     ScriptedWidget(std::shared_ptr<ScriptLog> log, bool has_state = true)
         : m_log(std::move(log)), m_has_state(has_state) {}
 
@@ -54,7 +54,7 @@ public:
         return fmt::format(R"({{"frames":{},"applied":{}}})", m_log->frames, m_log->applied.size());
     }
 
-private:
+  private:
     std::shared_ptr<ScriptLog> m_log;
     bool m_has_state;
     Rect m_bounds;
@@ -62,8 +62,8 @@ private:
 
 FrameHarness make_harness(std::shared_ptr<ScriptLog> log, bool has_state = true) {
     return FrameHarness::new_with_theme(State(Clock::manual()),
-                                        std::make_unique<ScriptedWidget>(std::move(log), has_state),
-                                        32, 24, Theme::light());
+                                        std::make_unique<ScriptedWidget>(std::move(log), has_state), 32, 24,
+                                        Theme::light());
 }
 
 std::string read_file(const std::filesystem::path& path) {
@@ -93,10 +93,16 @@ TEST(ScreenshotScript, StopsAtTheFirstOperationThatFails) {
         std::vector<std::string> applied;
     };
     const std::vector<Case> cases = {
-        {"decoder error", kType, {R"("NextPage")", std::string(kBadOperation), R"("ZoomIn")"},
-         "missing field `page`", {R"("NextPage")"}},
-        {"type the widget does not handle", "other.operation", {R"("NextPage")"},
-         R"(Operation not handled: "NextPage")", {}},
+        {"decoder error",
+         kType,
+         {R"("NextPage")", std::string(kBadOperation), R"("ZoomIn")"},
+         "missing field `page`",
+         {R"("NextPage")"}},
+        {"type the widget does not handle",
+         "other.operation",
+         {R"("NextPage")"},
+         R"(Operation not handled: "NextPage")",
+         {}},
     };
     for (const auto& c : cases) {
         auto log = std::make_shared<ScriptLog>();
@@ -182,8 +188,8 @@ TEST(ScreenshotScript, ABadOperationExitsWithStatusOneAndWritesNothing) {
     std::filesystem::remove(png);
     std::filesystem::remove(state);
 
-    LaunchRun run({"--screenshot", png.string(), "--state", state.string(), "--op", std::string(kBadOperation),
-                   "--op", R"("ZoomIn")"});
+    LaunchRun run({"--screenshot", png.string(), "--state", state.string(), "--op",
+                   std::string(kBadOperation), "--op", R"("ZoomIn")"});
     EXPECT_EQ(run.status, launch::kExitFailure);
     EXPECT_EQ(run.stderr_text, "pdf-viewer: missing field `page`\n");
     EXPECT_TRUE(run.log->applied.empty());
