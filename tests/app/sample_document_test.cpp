@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ui/text_renderer.h"
+#include "ui/page_content.h"
 
 namespace pdf_viewer::app {
 namespace {
@@ -141,107 +142,68 @@ TEST(SampleDocument, OutlinePointsAtTheHeadingsPages) {
                                [](const auto& a, const auto& b) { return a.page < b.page; }));
 }
 
-// The page canvas's layout of content blocks, in points at zoom 1: blocks
-// stacked from the page top, 64 points in from the left, 484 points wide.
-struct BlockSpan {
-    double top = 0, bottom = 0;  // the block's own extent, without the space after it
-    int lines = 0;               // wrapped text lines; 0 for spacers and rules
-};
-
-struct TextRule {
-    double size;
-    kesa_ui::Weight weight;
-    double after;
-};
-
-TextRule text_rule(BlockKind kind) {
-    using kesa_ui::Weight;
-    switch (kind) {
-        case BlockKind::Title:
-            return {24, Weight::Bold, 6};
-        case BlockKind::Heading:
-            return {17, Weight::Semibold, 5};
-        case BlockKind::Subheading:
-            return {13.5, Weight::Semibold, 3};
-        case BlockKind::Caption:
-            return {9.5, Weight::Regular, 4};
-        case BlockKind::Figure:
-            return {9.5, Weight::Regular, 8};  // the caption under the panel
-        case BlockKind::AccentLine:
-            return {12, Weight::Medium, 8};
-        default:
-            return {10.5, Weight::Regular, 6};
-    }
+// The pages as the canvas lays them out at zoom 1, in points.
+std::vector<ui::PageContentLayout> laid_out_pages(kesa_ui::TextRenderer& text) {
+    std::vector<ui::PageContentLayout> out;
+    for (const auto& page : sample().display.pages)
+        out.push_back(ui::layout_page_content(text, page.blocks, page.size.width));
+    return out;
 }
 
-std::vector<BlockSpan> lay_out(kesa_ui::TextRenderer& text, const engine::DisplayPage& page) {
-    constexpr double kTextWidth = 612 - 128;
-    std::vector<BlockSpan> spans;
-    double y = 0;
-    for (const auto& block : page.blocks) {
-        BlockSpan span{y, y, 0};
-        if (block.kind == BlockKind::Spacer || block.kind == BlockKind::Rule) {
-            y += block.kind == BlockKind::Rule ? 16 : block.height;
-            span.bottom = y;
-        } else {
-            const TextRule rule = text_rule(block.kind);
-            auto style = kesa_ui::TextStyle::wrapped(rule.size, kTextWidth, kesa_ui::TextAlign::Start);
-            style.weight = rule.weight;
-            if (block.kind == BlockKind::Figure) y += block.height + 4;
-            const double height = text.measure_styled(block.text, style).height;
-            span.lines = static_cast<int>(height / text.measure_styled("Ag", style).height + 0.5);
-            y += height;
-            span.bottom = y;
-            y += rule.after;
-        }
-        spans.push_back(span);
-    }
-    return spans;
+// The tops of the distinct lines of characters inside `box`.
+std::vector<double> line_tops(const engine::TextLayer& layer, const kesa_ui::Rect& box) {
+    std::set<double> tops;
+    for (const auto& c : layer.chars)
+        if (c.height > 0 && c.y >= box.y0 && c.y < box.y1) tops.insert(c.y);
+    return {tops.begin(), tops.end()};
 }
 
 TEST(SampleDocument, EveryPageFitsAboveTheBottomMargin) {
     kesa_ui::TextRenderer text("Inter");
+    const auto layouts = laid_out_pages(text);
     const auto& pages = sample().display.pages;
     for (std::size_t i = 0; i < pages.size(); ++i) {
-        const auto spans = lay_out(text, pages[i]);
-        EXPECT_LT(spans.back().bottom, 792.0 - 40) << "page " << i + 1;
-        for (std::size_t b = 0; b < spans.size(); ++b)
-            if (pages[i].blocks[b].kind == BlockKind::AccentLine) {
-                EXPECT_EQ(spans[b].lines, 1) << pages[i].blocks[b].text;
-            }
+        EXPECT_LT(layouts[i].bottom, 792.0 - 40) << "page " << i + 1;
+        for (const auto& laid : layouts[i].blocks) {
+            if (pages[i].blocks[laid.block].kind != BlockKind::AccentLine) continue;
+            EXPECT_EQ(line_tops(layouts[i].text, laid.box).size(), 1u) << pages[i].blocks[laid.block].text;
+        }
     }
 }
 
 TEST(SampleDocument, DemoReviewSitsOnTheTitlePageText) {
     kesa_ui::TextRenderer text("Inter");
     const auto& page = sample().display.pages[0];
-    const auto spans = lay_out(text, page);
-    auto index_of = [&](std::string_view prefix) {
-        for (std::size_t b = 0; b < page.blocks.size(); ++b)
-            if (page.blocks[b].text.starts_with(prefix)) return b;
+    const ui::PageContentLayout layout = laid_out_pages(text)[0];
+    auto box_of = [&](std::string_view prefix) {
+        for (const auto& laid : layout.blocks)
+            if (page.blocks[laid.block].text.starts_with(prefix)) return laid.box;
         ADD_FAILURE() << prefix;
-        return std::size_t{0};
+        return kesa_ui::Rect{};
     };
     const DemoReview& demo = sample().demo;
     ASSERT_EQ(demo.highlights.size(), 2u);
 
-    // The highlights cover the first two lines of the abstract.
-    const BlockSpan abstract = spans[index_of("Kesa keeps")];
-    const double line = (abstract.bottom - abstract.top) / abstract.lines;
-    for (int n = 0; n < 2; ++n) {
+    // The highlights lie on the first two lines of the abstract.
+    const auto lines = line_tops(layout.text, box_of("Kesa keeps"));
+    ASSERT_GE(lines.size(), 2u);
+    for (std::size_t n = 0; n < 2; ++n) {
         const DemoRect& r = demo.highlights[n].rect;
-        const double line_top = abstract.top + n * line;
-        EXPECT_NEAR(r.y, line_top, 3.0) << "highlight " << n;
+        EXPECT_NEAR(r.y, lines[n], 3.0) << "highlight " << n;
         EXPECT_GE(r.x, 64.0);
         EXPECT_LE(r.x + r.w, 612.0 - 64);
     }
+    // The selection scene finds its phrase in the page's text.
+    EXPECT_NE(layout.text.text.find("the keeper climbed the iron stair and set the great wick alight"),
+              std::string::npos);
+
     // The note sits beside the keeper's paragraph, and the signature below all the text.
-    const BlockSpan keeper = spans[index_of("The design borrows")];
+    const kesa_ui::Rect keeper = box_of("The design borrows");
     ASSERT_FALSE(demo.threads.empty());
     ASSERT_TRUE(demo.threads[0].note.has_value());
-    EXPECT_GT(demo.threads[0].note->y, keeper.top);
-    EXPECT_LT(demo.threads[0].note->y, keeper.bottom);
-    EXPECT_GT(demo.signature.y, spans.back().bottom + 20);
+    EXPECT_GT(demo.threads[0].note->y, keeper.y0);
+    EXPECT_LT(demo.threads[0].note->y, keeper.y1);
+    EXPECT_GT(demo.signature.y, layout.bottom + 20);
     EXPECT_LT(demo.signature.y + demo.signature.h, 792.0);
     EXPECT_EQ(demo.signature_date, "2026-06-30");
     EXPECT_EQ(demo.signature, (DemoRect{318, 612, 218, 74}));
