@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "app/pdf_app.h"
+#include "app/pdf_operation.h"
 #include "engine/blob_access.h"
 #include "platform/store/open_room.h"
 #include "platform/store/record_set.h"
@@ -74,9 +75,18 @@ base::Status render_screenshot(const kesa_ui::LaunchArgs& args) {
                                                          size.second, kesa_ui::launch::shot_theme(args));
     // Nothing from a screenshot run is persisted.
     harness.with_records(persist::RecordSet::in_memory());
-    if (args.scene != kLoadingScene) TRY_STATUS(harness.wait_for_visuals(kVisualsLimit));
+    // The "loading" scene's spinner never settles; it is drawn as it is.
+    const bool settle = args.scene != kLoadingScene;
+    if (settle) TRY_STATUS(harness.wait_for_visuals(kVisualsLimit));
+    if (!args.operations.empty()) {
+        TRY_STATUS(harness.apply_operations(kOperationType, args.operations));
+        // A new page or zoom asks for pictures that are not there yet.
+        if (settle) TRY_STATUS(harness.wait_for_visuals(kVisualsLimit));
+    }
     if (!args.screenshot_path) return base::fail(std::string(kMissingScreenshotPath));
-    return harness.render_png(*args.screenshot_path);
+    TRY_STATUS(harness.render_png(*args.screenshot_path));
+    if (args.state_path) TRY_STATUS(harness.write_view_state(*args.state_path));
+    return {};
 }
 
 kesa_ui::LaunchDescription launch_description() {

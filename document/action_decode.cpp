@@ -8,23 +8,6 @@ namespace {
 
 using namespace json_decode;
 
-// Reads one JSON element with Reader and stores it in the record's member.
-template <class T, auto Member, auto Reader>
-base::Status read_into(const JsonNode& node, T& out) {
-    out.*Member = TRY(Reader(node));
-    return {};
-}
-
-template <class T, auto Member, auto Reader>
-constexpr Field<T> field(std::string_view name) {
-    return Field<T>{name, false, &read_into<T, Member, Reader>};
-}
-
-template <class T, auto Member, auto Reader>
-constexpr Field<T> optional_field(std::string_view name) {
-    return Field<T>{name, true, &read_into<T, Member, Reader>};
-}
-
 base::Result<ImportedPage> read_imported_page(const JsonNode& node) {
     using T = ImportedPage;
     static constexpr std::array<Field<T>, 5> kFields{

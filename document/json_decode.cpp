@@ -111,34 +111,45 @@ std::string struct_phrase(std::string_view kind, std::string_view name, std::siz
     return fmt::format("{} {} with {} element{}", kind, name, count, count == 1 ? "" : "s");
 }
 
-base::Result<Tagged> read_tag(const JsonNode& node, std::string_view union_name,
-                              std::span<const std::string_view> names) {
-    auto unknown = [&](const std::string& name) {
+base::Result<Tagged> read_enum_tag(const JsonNode& node, std::string_view union_name,
+                                   std::span<const std::string_view> names) {
+    auto find = [&](const std::string& name) -> base::Result<std::size_t> {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name) return i;
         std::string list;
         for (std::size_t i = 0; i < names.size(); ++i)
             list += fmt::format("{}`{}`", i == 0 ? "" : ", ", names[i]);
         return base::fail(base::ErrorKind::Corrupt, "unknown variant `{}`, expected one of {}", name,
                           list);
     };
-    auto find = [&](const std::string& name) -> std::optional<std::size_t> {
-        for (std::size_t i = 0; i < names.size(); ++i)
-            if (names[i] == name) return i;
-        return std::nullopt;
-    };
-    if (const auto* name = std::get_if<std::string>(&node.value)) {
-        // A bare variant name carries no fields, and every variant has some.
-        if (!find(*name)) return unknown(*name);
-        return base::fail(base::ErrorKind::Corrupt, "invalid type: unit variant, expected struct variant");
-    }
+    if (const auto* name = std::get_if<std::string>(&node.value))
+        return Tagged{TRY(find(*name)), nullptr};
     const auto* object = std::get_if<JsonNode::Object>(&node.value);
     if (!object) return std::unexpected(invalid_type(node, fmt::format("enum {}", union_name)));
     if (object->size() != 1)
         return base::fail(base::ErrorKind::Corrupt, "invalid length {}, expected map with a single key",
                           object->size());
     const auto& member = object->front();
-    auto index = find(member.key);
-    if (!index) return unknown(member.key);
-    return Tagged{*index, &member.value};
+    return Tagged{TRY(find(member.key)), &member.value};
+}
+
+base::Result<Tagged> read_tag(const JsonNode& node, std::string_view union_name,
+                              std::span<const std::string_view> names) {
+    auto tag = TRY(read_enum_tag(node, union_name, names));
+    if (auto fields = struct_variant_fields(tag); !fields) return std::unexpected(std::move(fields).error());
+    return tag;
+}
+
+base::Status read_unit_variant(const Tagged& tag) {
+    if (tag.fields && !is_null(*tag.fields)) return std::unexpected(invalid_type(*tag.fields, "unit"));
+    return {};
+}
+
+base::Result<const JsonNode*> struct_variant_fields(const Tagged& tag) {
+    // A bare variant name carries no fields.
+    if (!tag.fields)
+        return base::fail(base::ErrorKind::Corrupt, "invalid type: unit variant, expected struct variant");
+    return tag.fields;
 }
 
 }  // namespace pdf_viewer::document::json_decode

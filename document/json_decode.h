@@ -41,6 +41,23 @@ struct Field {
     base::Status (*read)(const JsonNode&, T&);
 };
 
+// Reads one JSON element with Reader and stores it in the record's member.
+template <class T, auto Member, auto Reader>
+base::Status read_into(const JsonNode& node, T& out) {
+    out.*Member = TRY(Reader(node));
+    return {};
+}
+
+template <class T, auto Member, auto Reader>
+constexpr Field<T> field(std::string_view name) {
+    return Field<T>{name, false, &read_into<T, Member, Reader>};
+}
+
+template <class T, auto Member, auto Reader>
+constexpr Field<T> optional_field(std::string_view name) {
+    return Field<T>{name, true, &read_into<T, Member, Reader>};
+}
+
 inline bool is_null(const JsonNode& node) { return std::holds_alternative<std::nullptr_t>(node.value); }
 
 // Reads a record given as an object (any order, unknown members ignored,
@@ -84,14 +101,24 @@ base::Result<T> read_struct(const JsonNode& node, std::string_view expecting,
 // The expecting phrase of a record: "struct ImportedPage with 5 elements".
 std::string struct_phrase(std::string_view kind, std::string_view name, std::size_t count);
 
-// Splits an externally tagged union value into its variant name and fields.
-// Accepts only an object with exactly one member; `names` lists the accepted
+// Splits an externally tagged union value into its variant name and fields:
+// an object with exactly one member, or a bare string naming a variant that
+// carries no fields (`fields` is null then). `names` lists the accepted
 // variant names for the unknown-variant message.
 struct Tagged {
     std::size_t index;
-    const JsonNode* fields;
+    const JsonNode* fields;  // borrowed from the node; null for the bare-string form
 };
+base::Result<Tagged> read_enum_tag(const JsonNode& node, std::string_view union_name,
+                                   std::span<const std::string_view> names);
+// The same for unions whose every variant has fields: the bare-string form is
+// refused.
 base::Result<Tagged> read_tag(const JsonNode& node, std::string_view union_name,
                               std::span<const std::string_view> names);
+
+// The fields of a variant without any: absent (bare-string form) or null.
+base::Status read_unit_variant(const Tagged& tag);
+// Refuses the bare-string form for a variant that has fields.
+base::Result<const JsonNode*> struct_variant_fields(const Tagged& tag);
 
 }  // namespace pdf_viewer::document::json_decode

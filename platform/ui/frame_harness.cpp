@@ -1,5 +1,8 @@
 #include "platform/ui/frame_harness.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <thread>
 
 #include <cairo.h>
@@ -91,6 +94,28 @@ base::Status FrameHarness::render_png(const std::filesystem::path& path) {
     if (status != CAIRO_STATUS_SUCCESS)
         return base::fail(base::ErrorKind::Io, fmt::format("writing {}: {}", path.string(),
                                                            cairo_status_to_string(status)));
+    return {};
+}
+
+base::Status FrameHarness::apply_operations(std::string_view type,
+                                            std::span<const std::string> operations) {
+    for (const std::string& json : operations) {
+        const bool handled = m_root && TRY(m_root->apply_operation(type, json));
+        if (!handled)
+            return base::fail(base::ErrorKind::Unsupported, fmt::format("Operation not handled: {}", json));
+        render_frame();
+    }
+    return {};
+}
+
+base::Status FrameHarness::write_view_state(const std::filesystem::path& path) const {
+    auto state = m_root ? m_root->view_state_json() : std::nullopt;
+    if (!state) return base::fail(base::ErrorKind::Unsupported, "the window has no view state to write");
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (out) out << *state << '\n';
+    if (out) out.close();
+    if (!out)
+        return base::fail(base::ErrorKind::Io, fmt::format("writing {}: {}", path.string(), std::strerror(errno)));
     return {};
 }
 

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
+#include <string>
+#include <string_view>
 
 #include "platform/base/result.h"
 #include "platform/ui/state.h"
@@ -44,6 +47,15 @@ public:
     base::Status wait_for_visuals(std::chrono::milliseconds limit);
     // Draws a final frame and writes the surface as PNG to `path`.
     base::Status render_png(const std::filesystem::path& path);
+
+    // Hands each operation, in order, to the root widget as an operation of
+    // `type` and draws one frame after each, so the next one meets the state
+    // the previous one left. Stops at the first failure: the widget's error
+    // as it gave it, or "Operation not handled: {json}".
+    base::Status apply_operations(std::string_view type, std::span<const std::string> operations);
+    // Writes the root widget's view state (JSON text) to `path`. Fails when
+    // the widget keeps none or the file cannot be written.
+    base::Status write_view_state(const std::filesystem::path& path) const;
 
     Widget& root() { return *m_root; }
     State& state() { return m_state; }

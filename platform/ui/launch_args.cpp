@@ -81,6 +81,16 @@ base::Result<ParsedCommandLine> parse_command_line(std::span<const std::string> 
             auto value = next_value();
             if (!value) return base::fail(base::ErrorKind::Refused, "option --size needs WIDTHxHEIGHT");
             out.args.size = TRY(parse_size(*value));
+        } else if (name == "--op") {
+            auto value = next_value();
+            if (!value || value->empty())
+                return base::fail(base::ErrorKind::Refused, "option --op needs a view operation (JSON)");
+            out.args.operations.push_back(*value);
+        } else if (name == "--state") {
+            auto value = next_value();
+            if (!value || value->empty())
+                return base::fail(base::ErrorKind::Refused, "option --state needs an output path");
+            out.args.state_path = std::filesystem::path(*value);
         } else if (std::find(extra_flags.begin(), extra_flags.end(), name) != extra_flags.end() &&
                    !inline_value) {
             if (!out.args.has(name)) out.args.flags.push_back(name);
@@ -94,6 +104,8 @@ base::Result<ParsedCommandLine> parse_command_line(std::span<const std::string> 
         out.mode = LaunchMode::Version;
     else if (out.args.screenshot)
         out.mode = LaunchMode::Screenshot;
+    else if (!out.args.operations.empty() || out.args.state_path)
+        return base::fail(base::ErrorKind::Refused, "options --op and --state need --screenshot");
     return out;
 }
 
@@ -105,6 +117,7 @@ std::string help_text(std::string_view program, std::span<const std::string> ext
     for (const auto& s : scene_names) scenes += fmt::format("{}{}", scenes.empty() ? "" : ", ", s);
     return fmt::format(
         "Usage: {0} [FILE.pdf]{1} [--scene NAME] [--screenshot OUT.png] [--size WxH]\n"
+        "       {0} --screenshot OUT.png [FILE.pdf]{1} [--op JSON]... [--state OUT.json]\n"
         "       {0} --help | --version\n"
         "\n"
         "Opens FILE.pdf (or an empty window) for reading and reviewing.\n"
@@ -118,6 +131,12 @@ std::string help_text(std::string_view program, std::span<const std::string> ext
         "                        (no display needed); without --scene it renders\n"
         "                        the window built from the other arguments\n"
         "  --size WxH            screenshot size in logical pixels (default 1280x800)\n"
+        "  --op JSON             with --screenshot: once the window has settled, apply\n"
+        "                        this view operation, for example '\"NextPage\"' or\n"
+        "                        '{{\"GoToPage\":{{\"page\":3}}}}'; repeat it to apply several\n"
+        "                        in order; a bad operation fails the run\n"
+        "  --state OUT.json      with --screenshot: after drawing, write the view state\n"
+        "                        (page, zoom, panels, ...) as JSON to OUT.json\n"
         "  -h, --help            show this help and exit\n"
         "  -V, --version         print the version and exit\n"
         "\n"

@@ -1,7 +1,7 @@
 #pragma once
 // The parsed command line:
 //   pdf-viewer [FILE.pdf] [--sample] [--scene NAME] [--screenshot OUT.png]
-//              [--size WxH] [--help] [--version]
+//              [--size WxH] [--op JSON]... [--state OUT.json] [--help] [--version]
 
 #include <cstdint>
 #include <filesystem>
@@ -23,6 +23,8 @@ struct LaunchArgs {
     bool screenshot = false;                         // --screenshot given (with or without a path)
     std::optional<std::filesystem::path> screenshot_path;
     std::optional<std::pair<std::uint32_t, std::uint32_t>> size;  // --size WxH
+    std::vector<std::string> operations;             // --op JSON, repeatable, in order (screenshot only)
+    std::optional<std::filesystem::path> state_path;  // --state OUT.json (screenshot only)
 
     bool has(std::string_view flag) const;
 };
@@ -39,7 +41,8 @@ struct ParsedCommandLine {
 // application's own flags. Errors carry a message for standard error: an
 // unknown option, a missing or malformed value. "--screenshot" without a
 // value (last, or followed by another option) is not an error: screenshot
-// mode starts without an output path and the renderer reports it.
+// mode starts without an output path and the renderer reports it. "--op" and
+// "--state" script a screenshot run; with a window they are a usage error.
 base::Result<ParsedCommandLine> parse_command_line(std::span<const std::string> args,
                                                    std::span<const std::string> extra_flags);
 

@@ -11,8 +11,10 @@
 // Thread: UI thread only.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
+#include "platform/base/result.h"
 #include "platform/store/record_id.h"
 #include "platform/ui/clock.h"
 #include "platform/ui/event.h"
@@ -71,6 +73,18 @@ public:
         return std::nullopt;
     }
     virtual void focus_changed(bool focused) { (void)focused; }
+
+    // Applies an operation of `type` given as JSON text, as a script asks
+    // (`--op`): true when applied, false when `type` is not one this widget
+    // handles, or the decoder's or the operation's error.
+    virtual base::Result<bool> apply_operation(std::string_view type, std::string_view json) {
+        (void)type;
+        (void)json;
+        return false;
+    }
+    // The widget's view state as JSON text, for scripts (`--state`); none
+    // when it keeps no view state.
+    virtual std::optional<std::string> view_state_json() const { return std::nullopt; }
 
     // Another frame is wanted right away (an animation is running).
     virtual bool needs_frame() const { return false; }

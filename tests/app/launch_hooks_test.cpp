@@ -52,6 +52,21 @@ TEST(ScreenshotRenderer, MissingPathFailsAfterBuildingTheHarness) {
     }
 }
 
+TEST(ScreenshotRenderer, AnOperationThatFailsStopsTheRunBeforeThePng) {
+    const auto png = std::filesystem::temp_directory_path() / "pv_launch_hooks_bad_op.png";
+    const auto state = std::filesystem::temp_directory_path() / "pv_launch_hooks_bad_op.json";
+    std::filesystem::remove(png);
+    std::filesystem::remove(state);
+    auto args = screenshot_args(png);
+    args.operations = {R"("NoSuchOperation")"};
+    args.state_path = state;
+    auto status = render_screenshot(args);
+    ASSERT_FALSE(status.has_value());
+    EXPECT_FALSE(status.error().message.empty());
+    EXPECT_FALSE(std::filesystem::exists(png));
+    EXPECT_FALSE(std::filesystem::exists(state));
+}
+
 TEST(RootWidgetBuilder, BuildsThePdfAppForEveryStart) {
     kesa_ui::LaunchArgs empty;
     auto root = build_root_widget(empty);

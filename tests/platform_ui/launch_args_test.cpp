@@ -56,6 +56,38 @@ TEST(ParseCommandLine, ModesAndValues) {
     }
 }
 
+TEST(ParseCommandLine, ScriptedScreenshotKeepsOperationsInOrder) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> operations;
+        std::optional<std::string> state;
+        std::vector<std::string> positional;
+    };
+    const Case cases[] = {
+        {"none", {"--screenshot", "o.png"}, {}, {}, {}},
+        {"ops in order around a file and the state",
+         {"--screenshot", "o.png", "--op", R"("NextPage")", "a.pdf", "--state", "s.json", "--op",
+          R"({"GoToPage":{"page":3}})"},
+         {R"("NextPage")", R"({"GoToPage":{"page":3}})"}, "s.json", {"a.pdf"}},
+        {"inline values", {"--op={\"GoToPage\":{\"page\":2}}", "--state=v.json", "--screenshot", "o.png"},
+         {R"({"GoToPage":{"page":2}})"}, "v.json", {}},
+        {"the same op twice", {"--screenshot", "o.png", "--op", R"("ZoomIn")", "--op", R"("ZoomIn")"},
+         {R"("ZoomIn")", R"("ZoomIn")"}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ParsedCommandLine p = parse_ok(c.args);
+        EXPECT_EQ(p.mode, LaunchMode::Screenshot);
+        EXPECT_EQ(p.args.operations, c.operations);
+        EXPECT_EQ(p.args.state_path.has_value(), c.state.has_value());
+        if (c.state && p.args.state_path) {
+            EXPECT_EQ(p.args.state_path->string(), *c.state);
+        }
+        EXPECT_EQ(p.args.positional, c.positional);
+    }
+}
+
 TEST(ParseCommandLine, UsageErrorsNameTheOffendingArgument) {
     struct Case {
         std::vector<std::string> args;
@@ -74,6 +106,11 @@ TEST(ParseCommandLine, UsageErrorsNameTheOffendingArgument) {
         {{"--size", "99999x600"}, "invalid size"},
         {{"--size", "-5x600"}, "--size needs"},
         {{"--size", "9x6x"}, "invalid size"},
+        {{"--screenshot", "o.png", "--op"}, "--op needs a view operation"},
+        {{"--screenshot", "o.png", "--op="}, "--op needs a view operation"},
+        {{"--screenshot", "o.png", "--state", "--op", "\"ZoomIn\""}, "--state needs an output path"},
+        {{"--op", "\"ZoomIn\""}, "--op and --state need --screenshot"},
+        {{"a.pdf", "--state", "s.json"}, "--op and --state need --screenshot"},
     };
     for (const Case& c : cases) {
         auto parsed = parse_command_line(c.args, kFlags);
@@ -86,7 +123,7 @@ TEST(ParseCommandLine, UsageErrorsNameTheOffendingArgument) {
 TEST(HelpText, ExplainsEveryOptionAndVariable) {
     const std::vector<std::string> scenes = {"search", "sign"};
     const std::string help = help_text("pdf-viewer", kFlags, scenes);
-    for (const char* needle : {"--sample", "--scene", "--screenshot", "--size", "--help",
+    for (const char* needle : {"--sample", "--scene", "--screenshot", "--size", "--op JSON", "--state OUT.json", "--help",
                                "--version", "search, sign", "KESA_PACKAGE_ID", "KESA_WORKSPACE_ID",
                                "MORVA_CLUSTER_ID", "MORVA_APP_ID", "KESA_PDFIUM_LIB"})
         EXPECT_NE(help.find(needle), std::string::npos) << needle;
