@@ -12,6 +12,7 @@
 namespace pdf_viewer::actions {
 
 inline constexpr std::string_view kFileKeyPrefix = "file:";
+inline constexpr std::string_view kSampleKeyPrefix = "sample:";
 inline constexpr std::string_view kAnnotationRecordKind = "annotations";
 inline constexpr std::string_view kAnnotationSetKind = "annotation-set";
 inline constexpr std::string_view kFileRecordKind = "file";
@@ -22,5 +23,8 @@ std::string review_file_key(const std::filesystem::path& path);
 record::RecordId annotation_record_id(const std::filesystem::path& path);
 // The file's "annotation-set" record, related to the file's record by "marks-up".
 record::RecordDescriptor review_record_descriptor(const std::filesystem::path& path);
+// The built-in sample's review, "sample:{file name}": the same in every
+// process, so the sample's demo review is seeded once per room.
+record::RecordDescriptor sample_record_descriptor(std::string_view file_name);
 
 }  // namespace pdf_viewer::actions

@@ -4,6 +4,8 @@
 
 #include "app/pdf_app.h"
 #include "app/pdf_operation.h"
+#include "app/sample_document.h"
+#include "app/scenes.h"
 #include "engine/blob_access.h"
 #include "platform/store/open_room.h"
 #include "platform/store/record_set.h"
@@ -27,20 +29,11 @@ std::unique_ptr<PdfApp> build_app(const kesa_ui::LaunchArgs& args, RoomServices 
     const StartPlan plan = choose_start(args);
     auto app = std::make_unique<PdfApp>(process_env(), std::move(services.blobs));
     switch (plan.kind) {
-    case StartKind::Scene:
-        // The fixed scenes draw on the sample review, which this build does
-        // not have yet; the nearest window is the one the rest of the
-        // command line asks for.
-        if (!plan.path)
-            spdlog::warn("scene \"{}\" is not available in this build; showing the start window", plan.scene);
-        break;
-    case StartKind::Sample:
-        spdlog::warn("the sample document is not available in this build; showing the start window");
-        break;
-    case StartKind::OpenFile:
+    case StartKind::Scene: set_up_scene(*app, plan.scene, plan.path); break;
+    case StartKind::Sample: app->show_sample(build_sample_document()); break;
+    case StartKind::OpenFile: app->start_open(*plan.path); break;
     case StartKind::Empty: break;
     }
-    if (plan.path) app->start_open(*plan.path);
     // Shown after the open so that the room's trouble is what the user reads first.
     if (services.degraded_reason) app->set_status_message(*services.degraded_reason);
     return app;

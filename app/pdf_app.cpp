@@ -5,6 +5,8 @@
 #include <spdlog/spdlog.h>
 
 #include "actions/dispatch.h"
+#include "actions/review_record.h"
+#include "app/demo_review.h"
 #include "actions/typed_action_receiver.h"
 #include "engine/pdf_worker.h"
 #include "platform/store/record_set.h"
@@ -32,10 +34,25 @@ void PdfApp::update(kesa_ui::State& state) {
     drain_worker_results();
     if (!sync_annotation_record(state)) return;
     if (crdt::Document* doc = state.document()) {
+        seed_demo_review(*doc);
         if (m_session.loaded) sync_page_plan(*doc);
         refresh_review(*doc);
     }
     m_status.tick(m_now);
+    if (m_ready_step && m_session.loaded && !m_session.pending_sync && m_review.version() > 0 &&
+        !m_view.regions.window.is_empty() && m_ready_step(*this, state)) {
+        m_ready_step = nullptr;
+        request_redraw();
+    }
+}
+
+// Once per run of the sample, and only when the room's record was never seeded.
+void PdfApp::seed_demo_review(crdt::Document& doc) {
+    if (!m_sample || m_demo_seed_ran || !m_session.loaded) return;
+    m_demo_seed_ran = true;
+    if (auto seeded = app::seed_demo_review(doc, m_host, *m_sample); !seeded)
+        spdlog::warn("seeding the sample's demo review failed: {}", seeded.error().message);
+    request_redraw();
 }
 
 // While the shared document does not yet hold this document's review record,
@@ -131,6 +148,25 @@ void PdfApp::request_open_picker() {
     m_open_picker_requested = true;
     spdlog::debug("open picker requested");
     request_redraw();
+}
+
+void PdfApp::show_sample(SampleDocument sample) {
+    engine::OpenResult open;
+    open.backend = engine::Backend::Fallback;  // drawn from blocks; there is no raster document
+    open.display_name = sample.file_name;
+    open.display = sample.display;
+    open.outline = sample.outline;
+    install_document(sample.file_name, open, engine::RasterDocId{});
+    m_session.sample = true;
+    m_session.path.clear();
+    m_session.annotation_record = actions::sample_record_descriptor(sample.file_name);
+    m_sample = std::move(sample);
+    m_demo_seed_ran = false;
+}
+
+void PdfApp::show_opening(const std::string& path) {
+    m_session.open_ticket = OpenTicket{engine::RequestId{}, path};
+    set_status_message(std::string(kOpeningStatus));
 }
 
 void PdfApp::request_save_picker() {

@@ -15,6 +15,8 @@
 
 #include "app/document_session.h"
 #include "app/launch_config.h"
+#include "app/pdf_operation.h"
+#include "app/sample_document.h"
 #include "document/review_action.h"
 #include "engine/blob_access.h"
 #include "platform/actions/action_host.h"
@@ -85,6 +87,8 @@ public:
         return m_session.annotation_record;
     }
     void focus_changed(bool focused) override;
+    base::Result<bool> apply_operation(std::string_view type, std::string_view json) override;
+    std::optional<std::string> view_state_json() const override;
     bool needs_frame() const override;
     bool needs_redraw() const override;
     bool busy() const override;
@@ -94,6 +98,26 @@ public:
     // taken and the status reads "Opening PDF…". A document on screen stays
     // until the result arrives. Failing to send reports the open failure.
     void start_open(const std::string& path);
+    // Shows the built-in sample, drawn from its content blocks; its demo
+    // review is seeded into its shared record once per room.
+    void show_sample(SampleDocument sample);
+    // Applies one of the view operations (not Open or SaveAs, which need the
+    // file-operation path): true when handled, or its error.
+    base::Result<bool> apply_view_operation(const PdfOperation& operation);
+    // Runs `step` at the end of each update step that finds the document
+    // shown, laid out and its review read, until it returns true: for
+    // screenshot scenes that set up what they show on the live review.
+    using ReadyStep = std::function<bool(PdfApp&, kesa_ui::State&)>;
+    void when_ready(ReadyStep step) { m_ready_step = std::move(step); }
+    // Scene set-ups: an open that is shown as in flight without asking the
+    // worker, and a page bubble held as if the pointer rested on it.
+    void show_opening(const std::string& path);
+    void pin_page_bubble() { m_bubble_pinned = true; }
+    // Opens the context menu of a review mark at a screen point, as a right click does.
+    void open_mark_menu(MenuTarget target, kesa_ui::Point at);
+    // Selects characters [first, last] of a page's text, as a finished drag does.
+    void select_text(std::uint32_t page, ui::CharRange range);
+
     // Replaces the status message; it shows as a toast that fades by itself.
     void set_status_message(std::string text);
     void clear_status_message();
@@ -142,6 +166,7 @@ private:
     bool sync_annotation_record(kesa_ui::State& state);
     void sync_page_plan(crdt::Document& doc);
     void refresh_review(crdt::Document& doc);
+    void seed_demo_review(crdt::Document& doc);
 
     void install_document(const std::string& path, engine::OpenResult& open, engine::RasterDocId raster_doc);
     enum class SlotSize { FromFirstPage, Keep };
@@ -186,7 +211,6 @@ private:
     void on_wheel(const kesa_ui::Wheel& wheel);
     void extend_text_selection(kesa_ui::Point p);
     void click_on_page(kesa_ui::Point p);
-    void open_mark_menu(MenuTarget target, kesa_ui::Point at);
     void open_search();
     void close_search();
     void request_save_picker();
@@ -243,6 +267,12 @@ private:
     // A note being dragged, drawn at its new anchor until the move is dispatched.
     std::optional<document::Annotation> m_dragged_note;
     std::int64_t m_note_counter = 100;  // orders new threads; the first note of a run gets 101
+
+    // The sample and its demo review.
+    std::optional<SampleDocument> m_sample;
+    bool m_demo_seed_ran = false;
+    ReadyStep m_ready_step;
+    bool m_bubble_pinned = false;
 
     bool m_open_picker_requested = false;
     bool m_save_picker_requested = false;

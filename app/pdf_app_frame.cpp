@@ -81,7 +81,7 @@ void PdfApp::prepare_frame(kesa_ui::DrawContext& ctx) {
     m_canvas = build_canvas_frame(visible, ctx.theme);
     const std::string label = ui::page_bubble_text(m_view.current_page, m_view.page_count);
     m_bubble_geometry = ui::layout_page_bubble(text, m_view.regions.document, label, m_view.text.small);
-    m_bubble.set_hover(m_pointer && m_bubble_geometry.hover_zone.contains(*m_pointer), m_now);
+    m_bubble.set_hover(m_bubble_pinned || (m_pointer && m_bubble_geometry.hover_zone.contains(*m_pointer)), m_now);
     update_tooltip(m_now);
 }
 

@@ -32,6 +32,12 @@ std::vector<kesa_ui::Rect> PdfApp::selection_rects() const {
     return ui::range_rects(*text, *lines, sel->range());
 }
 
+void PdfApp::select_text(std::uint32_t page, ui::CharRange range) {
+    ui::TextSelection selection{.page = page, .anchor = range.first, .focus = range.last, .anchor_range = range};
+    m_selection.text = selection;
+    request_redraw();
+}
+
 void PdfApp::finish_mark(kesa_ui::State& state) {
     const ui::MarkInProgress mark = std::move(*m_selection.mark);
     m_selection.mark.reset();
