@@ -28,7 +28,10 @@
 //   press while the menu is open→ chooses an item (its outcome) or closes
 //                                 the menu; either way nothing else happens
 //   Escape                      → cancels any press or drag, closes the menu
-// Right press on a thumbnail's row opens the page menu for that page.
+// Right press on a thumbnail's row opens the page menu for that page. A row
+// is a thumbnail with its page number and margins, not the gap below it.
+// The menu may reach past the rail: while menu_open(), the caller passes
+// presses and motions anywhere in the window.
 //
 // Move semantics: MovePage{from f, to t} names a gap of the present order,
 // 0 … n: the page at f is taken out and put back right after the page now
