@@ -111,7 +111,7 @@ void PdfApp::focus_changed(bool focused) {
 }
 
 bool PdfApp::needs_frame() const {
-    if (m_last_frame_animating) return true;
+    if (m_last_frame_animating || m_rail.needs_frame()) return true;
     if (!m_focused) return m_bubble.needs_frame(m_now);
     return m_bubble.needs_frame(m_now) || m_tooltip.needs_frame(m_now);
 }

@@ -23,6 +23,7 @@
 #include "platform/actions/action_registry.h"
 #include "platform/ui/clock.h"
 #include "platform/ui/context_menu.h"
+#include "platform/ui/page_sidebar.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/selection_hud.h"
 #include "platform/ui/status_bubble.h"
@@ -32,6 +33,7 @@
 #include "ui/empty_state.h"
 #include "ui/frame_hits.h"
 #include "ui/page_bubble.h"
+#include "ui/rail.h"
 #include "ui/review_view.h"
 #include "ui/selection_state.h"
 #include "ui/toolbar.h"
@@ -55,6 +57,9 @@ inline constexpr std::string_view kTypeName = "pdf_viewer::app::PdfApp";
 inline constexpr std::string_view kAppName = "PdfApp";
 inline constexpr std::string_view kAppShortName = "pdf_app";
 inline constexpr std::string_view kOpeningStatus = "Opening PDF…";
+inline constexpr double kThumbnailAspect = 1.2941176470588236;  // US Letter, height ÷ width
+inline constexpr std::string_view kRailTitle = "PAGES";
+inline constexpr std::string_view kRailAddLabel = "Import…";
 
 // What the context menu's "Delete" removes.
 struct MenuTarget {
@@ -206,7 +211,7 @@ private:
     bool on_page_press(const ui::PagePoint& at, const kesa_ui::PointerPress& press, kesa_ui::State& state);
     bool on_select_press(const ui::PagePoint& at, const kesa_ui::PointerPress& press);
     bool on_hud_press(kesa_ui::Point p, kesa_ui::State& state);
-    bool on_right_press(kesa_ui::Point p);
+    bool on_right_press(kesa_ui::Point p, kesa_ui::State& state);
     bool on_release(kesa_ui::Point p, kesa_ui::State& state);
     void on_wheel(const kesa_ui::Wheel& wheel);
     void extend_text_selection(kesa_ui::Point p);
@@ -215,6 +220,14 @@ private:
     void close_search();
     void request_save_picker();
     void reveal_thread_of(std::string_view annotation_id);
+
+    // The page rail (pdf_app_rail.cpp).
+    double thumbnail_aspect() const;
+    std::uint32_t thumbnail_bucket() const;
+    void request_thumbnails();
+    ui::RailView rail_view();
+    void handle_rail_outcomes(kesa_ui::State& state);
+    void request_import_picker();
 
     // Review edits (pdf_app_review.cpp).
     void finish_mark(kesa_ui::State& state);
@@ -251,6 +264,7 @@ private:
     ui::CanvasFrame m_canvas;  // built by prepare_frame for draw
     ui::PageLayers m_page_layers;
 
+    kesa_ui::PageSidebar m_rail{kThumbnailAspect, std::string(kRailTitle), std::string(kRailAddLabel)};
     kesa_ui::ContextMenu m_menu;
     std::optional<MenuTarget> m_menu_target;
     kesa_ui::Tooltip m_tooltip;
@@ -276,6 +290,7 @@ private:
 
     bool m_open_picker_requested = false;
     bool m_save_picker_requested = false;
+    bool m_import_picker_requested = false;
     bool m_redraw = true;
     bool m_last_frame_animating = false;
     bool m_visible_bitmaps_missing = false;

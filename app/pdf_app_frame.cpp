@@ -23,7 +23,6 @@ using kesa_ui::Point;
 using kesa_ui::Rect;
 
 constexpr std::string_view kRenderWorkerUnavailable = "PDF render worker is unavailable";
-constexpr std::string_view kRailTitle = "PAGES";
 constexpr std::array<std::string_view, 3> kSidebarTabs = {"Comments", "Contents", "Signatures"};
 constexpr std::array<std::string_view, 3> kSidebarShortTabs = {"Notes", "TOC", "Sign"};
 constexpr double kShortTabsScale = 1.25;
@@ -71,12 +70,23 @@ void PdfApp::prepare_frame(kesa_ui::DrawContext& ctx) {
         return;
     }
     const std::vector<std::size_t> visible = visible_pages(m_view);
+    const bool rail_shown = !m_view.regions.rail.is_empty();
+    if (rail_shown) {
+        m_rail.begin_frame(m_view.regions.rail, m_session.pages.size(), thumbnail_aspect());
+        if (m_rail.needs_frame()) m_rail.tick(m_now);
+    }
     if (m_session.has_raster()) {
         request_page_bitmaps(visible);
         request_page_texts(visible);
+        if (rail_shown) request_thumbnails();
         m_session.cache.evict(m_frame);
     } else {
         ensure_block_layouts(text, visible);
+        if (rail_shown) {
+            std::vector<std::size_t> thumbs;
+            for (const kesa_ui::RailThumb& thumb : m_rail.visible_thumbs()) thumbs.push_back(thumb.index);
+            ensure_block_layouts(text, thumbs);
+        }
     }
     m_canvas = build_canvas_frame(visible, ctx.theme);
     const std::string label = ui::page_bubble_text(m_view.current_page, m_view.page_count);
@@ -305,8 +315,7 @@ void PdfApp::draw_panels(kesa_ui::DrawContext& ctx) {
     if (!r.rail.is_empty()) {
         kesa_ui::chrome::shell::panel_ground(ctx.scene, ctx.theme, r.rail);
         kesa_ui::chrome::shell::panel_border(ctx.scene, ctx.theme, r.rail, Side::Right);
-        ctx.text.draw_text_weighted(ctx.scene, kRailTitle, {r.rail.x0 + 14, r.rail.y0 + 14}, ctx.theme.colors.text_secondary,
-                                    m_view.text.small, kesa_ui::Weight::Semibold);
+        ui::draw_rail(ctx.scene, ctx.text, ctx.theme, m_rail, rail_view());
     }
     if (!r.sidebar.is_empty()) {
         kesa_ui::chrome::shell::panel_ground(ctx.scene, ctx.theme, r.sidebar);

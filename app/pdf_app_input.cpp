@@ -46,7 +46,7 @@ bool PdfApp::handle_event(const kesa_ui::Event& event, kesa_ui::State& state) {
     if (const auto* move = std::get_if<kesa_ui::PointerMove>(&event)) return on_move(move->pos);
     if (const auto* press = std::get_if<kesa_ui::PointerPress>(&event)) {
         if (press->button == 1) return on_press(*press, state);
-        if (press->button == 3) return on_right_press(press->pos);
+        if (press->button == 3) return on_right_press(press->pos, state);
         return false;
     }
     if (const auto* release = std::get_if<kesa_ui::PointerRelease>(&event))
@@ -132,6 +132,7 @@ bool PdfApp::handle_plain_key(const Key& key, kesa_ui::State& state) {
         m_tools.clear_mark_selection();
         m_menu.close();
         m_menu_target.reset();
+        m_rail.on_escape();
         m_status.clear();
     } else if (is_any(k, {"1", "2", "3", "4", "5"})) select_tool(static_cast<ui::Tool>(k[0] - '1'));
     else if (is_any(k, {"+", "="})) ui::zoom_by(m_view, ui::kZoomStep);

@@ -54,6 +54,9 @@ bool PdfApp::on_move(Point p) {
             mark.current = units;
         }
     }
+    const ui::WindowRegions& r = m_view.regions;
+    if (!r.rail.is_empty() && (m_rail.menu_open() || m_rail.dragging() || r.rail.contains(p) || m_rail.hovered_index()))
+        if (m_rail.on_motion(p)) request_redraw();
     // Hover changes what the toolbar, bubble and selection toolbar show.
     const std::optional<ui::HitId> hover = m_hits.hit_test(p);
     const bool over_hud = m_hud && m_hud->box.contains(p);
@@ -68,6 +71,12 @@ bool PdfApp::on_press(const kesa_ui::PointerPress& press, kesa_ui::State& state)
     m_pointer_down = true;
     request_redraw();
     const ui::WindowRegions& r = m_view.regions;
+    // The rail's page menu may reach past the rail; it takes any press while open.
+    if (!r.rail.is_empty() && m_rail.menu_open()) {
+        m_rail.on_press(p);
+        handle_rail_outcomes(state);
+        return true;
+    }
 
     if (const auto hit = m_hits.hit_test(p)) {
         if (hit->kind == ui::HitKind::EmptyOpen) {
@@ -89,7 +98,11 @@ bool PdfApp::on_press(const kesa_ui::PointerPress& press, kesa_ui::State& state)
         m_selection.rail_resize = p.x;
         return true;
     }
-    if (!r.rail.is_empty() && r.rail.contains(p)) return true;
+    if (!r.rail.is_empty() && r.rail.contains(p)) {
+        m_rail.on_press(p);
+        handle_rail_outcomes(state);
+        return true;
+    }
     if (m_view.narrow.value_or(false) && (m_view.rail_visible || m_view.sidebar_visible) && r.document.contains(p)) {
         m_view.rail_visible = false;
         m_view.sidebar_visible = false;
@@ -221,7 +234,12 @@ void PdfApp::extend_text_selection(Point p) {
     }
 }
 
-bool PdfApp::on_right_press(Point p) {
+bool PdfApp::on_right_press(Point p, kesa_ui::State& state) {
+    if (!m_view.regions.rail.is_empty() && (m_view.regions.rail.contains(p) || m_rail.menu_open())) {
+        m_rail.on_right_press(p, m_view.regions.window);
+        handle_rail_outcomes(state);
+        return true;
+    }
     if (m_session.loaded && m_view.regions.document.contains(p) && !m_view.regions.rail.contains(p) &&
         !m_view.regions.sidebar.contains(p)) {
         if (const auto at = ui::page_at(m_view, p)) {
@@ -279,6 +297,11 @@ bool PdfApp::on_release(Point p, kesa_ui::State& state) {
         m_selection.rail_resize.reset();
         return true;
     }
+    if (!m_view.regions.rail.is_empty() && (m_rail.dragging() || m_view.regions.rail.contains(p))) {
+        m_rail.on_release(p);
+        handle_rail_outcomes(state);
+        return true;
+    }
     if (m_selection.pan) {
         const bool moved = m_selection.pan->moved;
         m_selection.pan.reset();
@@ -322,7 +345,11 @@ void PdfApp::on_wheel(const kesa_ui::Wheel& wheel) {
         logger->trace("wheel {} dx={} dy={}", wheel.unit == kesa_ui::WheelUnit::Line ? "line" : "pixel", dx, dy);
     const Point at = m_pointer.value_or(m_view.regions.document.centre());
     const ui::WindowRegions& r = m_view.regions;
-    if ((!r.rail.is_empty() && r.rail.contains(at)) || (!r.sidebar.is_empty() && r.sidebar.contains(at))) return;
+    if (!r.rail.is_empty() && r.rail.contains(at)) {
+        if (m_rail.on_wheel(-dy)) request_redraw();
+        return;
+    }
+    if (!r.sidebar.is_empty() && r.sidebar.contains(at)) return;
     if (command_held(wheel.modifiers)) {
         ui::zoom_at(m_view, dy > 0 ? 1 + dy / kWheelZoomDivisor : 1 / (1 - dy / kWheelZoomDivisor), at);
     } else if (shift_held(wheel.modifiers) &&
