@@ -1,6 +1,7 @@
 #include "platform/store/open_room.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "platform/store/memory_backend.h"
 #include "platform/store/room_record_set.h"
+#include "platform/store/room_watch.h"
 #include "platform/store/sqlite_backend.h"
 #include "platform/store/write_queue.h"
 
@@ -41,6 +43,25 @@ base::Status create_private_dirs(const std::filesystem::path& dir) {
     return {};
 }
 
+// The rooms folder holds every review of this user: a folder we own is
+// narrowed to 0700 (anyone who can write to it could replace a room file),
+// and one owned by someone else is refused.
+base::Status make_folder_private(const std::filesystem::path& dir) {
+    struct stat info {};
+    if (::stat(dir.c_str(), &info) != 0)
+        return base::fail(base::ErrorKind::Io, "cannot read {}: {}", dir.string(), std::strerror(errno));
+    if (info.st_uid != ::geteuid())
+        return base::fail(base::ErrorKind::Refused,
+                          "the rooms folder {} belongs to another user; move it away so a private one can be made",
+                          dir.string());
+    if ((info.st_mode & 077) == 0) return {};
+    if (::chmod(dir.c_str(), 0700) != 0)
+        return base::fail(base::ErrorKind::Refused, "cannot make the rooms folder {} private: {}", dir.string(),
+                          std::strerror(errno));
+    spdlog::info("made the rooms folder {} private (it was mode {:03o})", dir.string(), info.st_mode & 0777);
+    return {};
+}
+
 OpenedRoom degraded_room(const std::string& reason) {
     const std::string message = fmt::format(kDegradedFormat, reason);
     spdlog::error("{}", message);
@@ -48,8 +69,10 @@ OpenedRoom degraded_room(const std::string& reason) {
     auto queue = std::make_shared<WriteQueue>(backend);
     OpenedRoom room;
     room.autosave = std::make_unique<Autosave>(queue);
-    room.records = std::make_unique<RoomRecordSet>(backend, queue, message);
     room.blobs = std::make_shared<vdoc::blobstore::BlobStore>(backend);
+    RoomCompanions companions;
+    companions.blobs = room.blobs;
+    room.records = std::make_unique<RoomRecordSet>(backend, queue, message, std::move(companions));
     room.location = backend->description();
     return room;
 }
@@ -99,10 +122,17 @@ base::Result<OpenedRoom> open_room_file(const std::filesystem::path& path, Creat
     auto backend = SqliteBackend::open(path, create);
     if (!backend) return std::unexpected(base::prefixed(backend.error(), path.string()));
     auto queue = std::make_shared<WriteQueue>(*backend);
+    RoomCompanions companions;
+    companions.blobs = std::make_shared<vdoc::blobstore::BlobStore>(*backend);
+    if (auto watch = RoomWatch::for_file(path)) {
+        companions.watch = std::move(*watch);
+    } else {
+        spdlog::warn("collaborators' changes will show when the window next draws: {}", watch.error().message);
+    }
     OpenedRoom room;
     room.autosave = std::make_unique<Autosave>(queue);
-    room.records = std::make_unique<RoomRecordSet>(*backend, queue, std::nullopt);
-    room.blobs = std::make_shared<vdoc::blobstore::BlobStore>(*backend);
+    room.blobs = companions.blobs;
+    room.records = std::make_unique<RoomRecordSet>(*backend, queue, std::nullopt, std::move(companions));
     room.location = (*backend)->description();
     return room;
 }
@@ -110,6 +140,13 @@ base::Result<OpenedRoom> open_room_file(const std::filesystem::path& path, Creat
 OpenedRoom open_room(std::string_view app_id, std::string_view workspace) {
     auto path = resolve_room_path(workspace);
     if (!path) return degraded_room(path.error().message);
+    if (!env(kRoomUrlVariable.data())) {
+        // The default rooms folder is ours alone; a folder named by the URL
+        // is the user's choice and is left as it is.
+        if (auto created = create_private_dirs(path->parent_path()); !created)
+            return degraded_room(created.error().message);
+        if (auto made = make_folder_private(path->parent_path()); !made) return degraded_room(made.error().message);
+    }
     auto room = open_room_file(*path, CreateFile::Yes);
     if (!room) return degraded_room(room.error().message);
     spdlog::info("{}: review room {}", app_id, room->location);

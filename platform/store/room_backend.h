@@ -21,6 +21,7 @@
 #include "platform/base/result.h"
 #include "platform/crdt/document.h"
 #include "platform/store/record_id.h"
+#include "platform/store/record_set.h"
 
 namespace persist {
 
@@ -57,6 +58,12 @@ struct LogTail {
     std::optional<Snapshot> snapshot;
     std::vector<ChangeRow> rows;  // ascending row ids
     RowId last_row = 0;           // the greatest row id covered; the next `after`
+};
+
+// Blob hashes in the order they were stored, and where the next read starts.
+struct BlobList {
+    std::vector<std::string> hashes;
+    std::int64_t last = 0;  // pass as `after` to read only what is stored later
 };
 
 struct RecordChanges {
@@ -103,6 +110,12 @@ public:
     virtual base::Status put_blob(std::string_view hash, std::span<const std::uint8_t> bytes) = 0;
     virtual base::Result<std::optional<crdt::Bytes>> get_blob(std::string_view hash) = 0;
     virtual base::Result<bool> has_blob(std::string_view hash) = 0;
+    // The hashes stored after position `after` (0: all). Read on the
+    // connection that reads logs, so it never waits for a large blob read.
+    virtual base::Result<BlobList> blob_hashes_after(std::int64_t after) = 0;
+
+    // Whether a server behind this room is reachable (see RecordSet).
+    virtual RoomConnection connection() const { return RoomConnection::Local; }
 };
 
 }  // namespace persist

@@ -308,4 +308,17 @@ base::Result<bool> SqliteBackend::has_blob(std::string_view hash) {
     return TRY(query.step());
 }
 
+base::Result<BlobList> SqliteBackend::blob_hashes_after(std::int64_t after) {
+    std::lock_guard lock(m_reader.mutex);
+    auto query = TRY(m_reader.db.prepare("SELECT rowid, hash FROM blobs WHERE rowid > ?1 ORDER BY rowid"));
+    query.bind(1, after);
+    BlobList list;
+    list.last = after;
+    while (TRY(query.step())) {
+        list.last = query.column_int(0);
+        list.hashes.push_back(query.column_text(1));
+    }
+    return list;
+}
+
 }  // namespace persist

@@ -43,6 +43,7 @@ public:
     base::Status put_blob(std::string_view hash, std::span<const std::uint8_t> bytes) override;
     base::Result<std::optional<crdt::Bytes>> get_blob(std::string_view hash) override;
     base::Result<bool> has_blob(std::string_view hash) override;
+    base::Result<BlobList> blob_hashes_after(std::int64_t after) override;
 
 private:
     struct Guarded {
