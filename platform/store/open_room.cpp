@@ -11,6 +11,7 @@
 
 #include "platform/store/memory_backend.h"
 #include "platform/store/room_record_set.h"
+#include "platform/store/room_repair.h"
 #include "platform/store/room_watch.h"
 #include "platform/store/sqlite_backend.h"
 #include "platform/store/write_queue.h"
@@ -119,11 +120,14 @@ base::Result<std::filesystem::path> resolve_room_path(std::string_view workspace
 
 base::Result<OpenedRoom> open_room_file(const std::filesystem::path& path, CreateFile create) {
     if (create == CreateFile::Yes && path.has_parent_path()) TRY(create_private_dirs(path.parent_path()));
+    auto repaired = repair_if_damaged(path);
+    if (!repaired) return std::unexpected(base::prefixed(repaired.error(), fmt::format("repairing {}", path.string())));
     auto backend = SqliteBackend::open(path, create);
     if (!backend) return std::unexpected(base::prefixed(backend.error(), path.string()));
     auto queue = std::make_shared<WriteQueue>(*backend);
     RoomCompanions companions;
     companions.blobs = std::make_shared<vdoc::blobstore::BlobStore>(*backend);
+    if (*repaired) companions.notice = repair_notice(**repaired);
     if (auto watch = RoomWatch::for_file(path)) {
         companions.watch = std::move(*watch);
     } else {
