@@ -26,7 +26,11 @@ base::Status MemoryBackend::ensure_record(const record::RecordDescriptor& descri
     std::lock_guard lock(m_mutex);
     auto [it, inserted] = m_records.try_emplace(descriptor.id);
     if (inserted) {
-        it->second.info = RecordInfo{descriptor.id, descriptor.kind, descriptor.key, now_unix_ms(), 0, 0};
+        it->second.info = RecordInfo{descriptor.id, descriptor.kind, descriptor.key, now_unix_ms(), 0, 0, std::nullopt, {}};
+        if (!descriptor.relation.empty()) {
+            it->second.info.related = descriptor.related;
+            it->second.info.relation = descriptor.relation;
+        }
     } else if (it->second.info.kind.empty()) {
         // Created earlier by an append without a descriptor.
         it->second.info.kind = descriptor.kind;

@@ -10,6 +10,9 @@
 #include <spdlog/spdlog.h>
 
 #include "platform/store/memory_backend.h"
+#include "platform/store/pg_connection.h"
+#include "platform/store/replicated_backend.h"
+#include "platform/store/sha256_hex.h"
 #include "platform/store/room_record_set.h"
 #include "platform/store/room_repair.h"
 #include "platform/store/room_watch.h"
@@ -22,6 +25,8 @@ namespace {
 
 constexpr std::string_view kSqliteScheme = "sqlite:";
 constexpr std::string_view kPostgresSchemes[] = {"postgresql://", "postgres://"};
+// How long opening a team room waits for the first exchange with the server.
+constexpr auto kFirstSyncLimit = std::chrono::seconds(3);
 constexpr const char* kDegradedFormat = "Review room unavailable: {}; changes are kept in memory only";
 
 std::optional<std::string> env(const char* name) {
@@ -96,15 +101,19 @@ std::string room_file_name(std::string_view workspace) {
     return name + ".sqlite";
 }
 
-base::Result<std::filesystem::path> resolve_room_path(std::string_view workspace) {
-    if (auto url = env(kRoomUrlVariable.data())) {
-        for (auto scheme : kPostgresSchemes) {
-            if (url->starts_with(scheme))
-                return base::fail(base::ErrorKind::Unsupported, "PostgreSQL rooms are not available in this build");
-        }
+bool is_team_url(std::string_view url) {
+    for (auto scheme : kPostgresSchemes)
+        if (url.starts_with(scheme)) return true;
+    return false;
+}
+
+base::Result<RoomAddress> resolve_room(std::string_view workspace) {
+    auto url = env(kRoomUrlVariable.data());
+    if (url && !is_team_url(*url)) {
         if (!url->starts_with(kSqliteScheme) || url->size() == kSqliteScheme.size())
-            return base::fail(base::ErrorKind::Unsupported, "{} must be sqlite:PATH, not \"{}\"", kRoomUrlVariable, *url);
-        return std::filesystem::path(url->substr(kSqliteScheme.size()));
+            return base::fail(base::ErrorKind::Unsupported, "{} must be sqlite:PATH or postgresql://…, not \"{}\"",
+                              kRoomUrlVariable, *url);
+        return RoomAddress{std::filesystem::path(url->substr(kSqliteScheme.size())), std::nullopt};
     }
     std::filesystem::path data_home;
     auto xdg = env("XDG_DATA_HOME");
@@ -115,7 +124,22 @@ base::Result<std::filesystem::path> resolve_room_path(std::string_view workspace
     } else {
         return base::fail(base::ErrorKind::NotFound, "neither XDG_DATA_HOME nor HOME is set");
     }
-    return data_home / "pdf-viewer" / "rooms" / room_file_name(workspace);
+    const auto rooms = data_home / "pdf-viewer" / "rooms";
+    if (!url) return RoomAddress{rooms / room_file_name(workspace), std::nullopt};
+    // The local copy is named by the server, database, role and workspace,
+    // never by a password.
+    const std::string server = TRY(describe_conninfo(*url));
+    const std::string key = server + "\n" + std::string(workspace);
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(key.data()), key.size());
+    return RoomAddress{rooms / "team" / (sha256_hex(bytes).substr(0, 32) + ".sqlite"), *url};
+}
+
+base::Result<std::filesystem::path> resolve_room_path(std::string_view workspace) {
+    auto address = TRY(resolve_room(workspace));
+    if (address.server)
+        return base::fail(base::ErrorKind::Unsupported, "{} names a team room on a server, not a room file",
+                          kRoomUrlVariable);
+    return address.file;
 }
 
 base::Result<OpenedRoom> open_room_file(const std::filesystem::path& path, CreateFile create) {
@@ -141,17 +165,53 @@ base::Result<OpenedRoom> open_room_file(const std::filesystem::path& path, Creat
     return room;
 }
 
+base::Result<OpenedRoom> open_team_room(const std::string& conninfo, std::string_view workspace,
+                                        const std::filesystem::path& local_copy) {
+    TRY_STATUS(create_private_dirs(local_copy.parent_path()));
+    TRY_STATUS(make_folder_private(local_copy.parent_path()));
+    const std::string server = TRY(describe_conninfo(conninfo));
+    auto repaired = TRY(repair_if_damaged(local_copy));
+    auto local = TRY(SqliteBackend::open(local_copy, CreateFile::Yes));
+    RoomCompanions companions;
+    auto watch = RoomWatch::for_file(local_copy);
+    if (watch) companions.watch = *watch;
+    auto replicator = std::make_unique<Replicator>(local, ReplicaSettings{conninfo, std::string(workspace)},
+                                                   companions.watch);
+    // A refusal (no grant, a newer schema) is final; an unreachable server
+    // is not: the room works on its local copy until it comes back.
+    if (auto first = replicator->first_result(kFirstSyncLimit);
+        first && (first->kind == base::ErrorKind::Refused || first->kind == base::ErrorKind::Unsupported))
+        return std::unexpected(std::move(*first));
+    auto backend = std::make_shared<ReplicatedBackend>(local, std::move(replicator), server);
+    auto queue = std::make_shared<WriteQueue>(backend);
+    companions.blobs = std::make_shared<vdoc::blobstore::BlobStore>(backend);
+    if (repaired) companions.notice = repair_notice(*repaired);
+    OpenedRoom room;
+    room.autosave = std::make_unique<Autosave>(queue);
+    room.blobs = companions.blobs;
+    room.location = backend->description();
+    room.records = std::make_unique<RoomRecordSet>(backend, queue, std::nullopt, std::move(companions));
+    return room;
+}
+
 OpenedRoom open_room(std::string_view app_id, std::string_view workspace) {
-    auto path = resolve_room_path(workspace);
-    if (!path) return degraded_room(path.error().message);
+    auto address = resolve_room(workspace);
+    if (!address) return degraded_room(address.error().message);
+    if (address->server) {
+        auto room = open_team_room(*address->server, workspace, address->file);
+        if (!room) return degraded_room(room.error().message);
+        spdlog::info("{}: review room {}", app_id, room->location);
+        return std::move(*room);
+    }
     if (!env(kRoomUrlVariable.data())) {
         // The default rooms folder is ours alone; a folder named by the URL
         // is the user's choice and is left as it is.
-        if (auto created = create_private_dirs(path->parent_path()); !created)
+        if (auto created = create_private_dirs(address->file.parent_path()); !created)
             return degraded_room(created.error().message);
-        if (auto made = make_folder_private(path->parent_path()); !made) return degraded_room(made.error().message);
+        if (auto made = make_folder_private(address->file.parent_path()); !made)
+            return degraded_room(made.error().message);
     }
-    auto room = open_room_file(*path, CreateFile::Yes);
+    auto room = open_room_file(address->file, CreateFile::Yes);
     if (!room) return degraded_room(room.error().message);
     spdlog::info("{}: review room {}", app_id, room->location);
     return std::move(*room);

@@ -37,6 +37,8 @@ struct RecordInfo {
     std::int64_t created_unix_ms = 0;
     std::int64_t change_count = 0;   // log rows, not counting a snapshot's contents
     std::int64_t stored_bytes = 0;   // log rows plus the latest snapshot
+    std::optional<record::RecordId> related;  // the record it refers to, if any
+    std::string relation;                     // how: "marks-up"
 };
 
 struct ChangeRow {
@@ -69,6 +71,14 @@ struct BlobList {
 struct RecordChanges {
     record::RecordId record;
     std::vector<crdt::Change> changes;
+};
+
+// A log row of any record, as a replicator copies it from room to room. The
+// change's dependencies are not read back (its bytes hold them).
+struct RoomRow {
+    RowId row_id = 0;
+    record::RecordId record;
+    crdt::Change change;
 };
 
 class RoomBackend {

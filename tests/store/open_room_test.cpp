@@ -177,9 +177,8 @@ TEST_F(DegradedRoomTest, ARoomLockedByAnotherProgramIsReported) {
 
 TEST_F(DegradedRoomTest, UnsupportedRoomUrlsAreReported) {
     const std::pair<const char*, const char*> cases[] = {
-        {"postgresql://team@db.example/rooms", "PostgreSQL rooms are not available in this build"},
-        {"postgres://db.example/rooms", "PostgreSQL rooms are not available in this build"},
-        {"mysql://db", "must be sqlite:PATH"},
+        {"postgresql://db.example/rooms?nosuchoption=1", "invalid URI query parameter"},
+        {"mysql://db", "must be sqlite:PATH or postgresql://"},
         {"sqlite:", "must be sqlite:PATH"},
     };
     for (const auto& [url, reason] : cases) {
