@@ -151,11 +151,18 @@ base::Result<LogTail> PostgresBackend::read_log(const record::RecordId& id, RowI
     return tail;
 }
 
-base::Result<std::vector<RoomRow>> PostgresBackend::rows_after(RowId after, std::size_t limit) {
+base::Result<RowId> PostgresBackend::last_row() {
+    std::lock_guard lock(m_mutex);
+    auto rows = TRY(m_db.query("SELECT coalesce(max(row_id), 0) FROM pdf_viewer.changes WHERE room = $1",
+                               {PgParam::text(m_room)}));
+    return rows.integer(0, 0);
+}
+
+base::Result<std::vector<RoomRow>> PostgresBackend::rows_after(RowId after, RowId up_to, std::size_t limit) {
     std::lock_guard lock(m_mutex);
     auto rows = TRY(m_db.query("SELECT row_id, record, hash, actor, seq, bytes FROM pdf_viewer.changes "
-                               "WHERE room = $1 AND row_id > $2 ORDER BY row_id LIMIT $3",
-                               {PgParam::text(m_room), PgParam::integer(after),
+                               "WHERE room = $1 AND row_id > $2 AND row_id <= $3 ORDER BY row_id LIMIT $4",
+                               {PgParam::text(m_room), PgParam::integer(after), PgParam::integer(up_to),
                                 PgParam::integer(static_cast<std::int64_t>(limit))}));
     std::vector<RoomRow> result;
     result.reserve(static_cast<std::size_t>(rows.rows()));

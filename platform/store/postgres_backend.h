@@ -39,8 +39,10 @@ public:
     base::Result<bool> has_blob(std::string_view hash) override;
     base::Result<BlobList> blob_hashes_after(std::int64_t after) override;
 
-    // Every record's rows after server row `after`, at most `limit`.
-    base::Result<std::vector<RoomRow>> rows_after(RowId after, std::size_t limit);
+    // Every record's rows after server row `after` up to `up_to`, at most `limit`.
+    base::Result<std::vector<RoomRow>> rows_after(RowId after, RowId up_to, std::size_t limit);
+    // The room's greatest change row id.
+    base::Result<RowId> last_row();
     // Starts listening on the room's channel; the socket then turns readable
     // when a change or blob arrives.
     base::Status listen();

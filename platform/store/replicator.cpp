@@ -85,6 +85,9 @@ void Replicator::set_state(RoomConnection state, const std::optional<base::Error
 void Replicator::run() {
     std::shared_ptr<PostgresBackend> server;
     while (true) {
+        // Read before the cycle: a stop asked for during a cycle still gets
+        // one more, which sends what was written meanwhile.
+        const bool final_cycle = m_stopping;
         std::optional<base::Error> failure;
         if (!server) {
             auto opened = PostgresBackend::open(m_settings.conninfo, m_settings.room);
@@ -105,7 +108,7 @@ void Replicator::run() {
         } else {
             set_state(RoomConnection::Online, std::nullopt);
         }
-        if (m_stopping) return;  // the cycle after the stop request was the final push
+        if (final_cycle) return;
         const auto limit = server ? m_settings.fallback_poll : m_settings.retry;
         if (!wait_for_work(server.get(), limit)) server.reset();
         if (m_stopping && !server) return;  // nothing can be sent while offline
@@ -122,10 +125,15 @@ base::Status Replicator::wait_for_work(PostgresBackend* server, std::chrono::mil
 }
 
 base::Status Replicator::sync_once(PostgresBackend& server) {
-    TRY_STATUS(push_changes(server));
+    // Blobs before changes both ways: a change may refer to a blob stored
+    // before it, and a reader should find the blob when the change arrives.
     TRY_STATUS(push_blobs(server));
+    TRY_STATUS(push_changes(server));
+    // Changes are fetched only up to the last one committed before the
+    // blobs were, so every blob they name is fetched first.
+    const RowId up_to = TRY(server.last_row());
     TRY_STATUS(pull_blobs(server));
-    TRY_STATUS(pull_changes(server));
+    TRY_STATUS(pull_changes(server, up_to));
     if (m_records_dirty) TRY_STATUS(exchange_records(server));
     return {};
 }
@@ -154,10 +162,10 @@ base::Status Replicator::push_changes(PostgresBackend& server) {
     }
 }
 
-base::Status Replicator::pull_changes(PostgresBackend& server) {
+base::Status Replicator::pull_changes(PostgresBackend& server, RowId up_to) {
     std::int64_t pulled = TRY(m_local->meta_integer(kChangesPulled));
     while (true) {
-        auto rows = TRY(server.rows_after(pulled, kBatchRows));
+        auto rows = TRY(server.rows_after(pulled, up_to, kBatchRows));
         if (rows.empty()) return {};
         const std::int64_t last = rows.back().row_id;
         auto batches = batches_of(rows);

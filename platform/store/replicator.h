@@ -61,7 +61,7 @@ private:
     void run();
     base::Status sync_once(PostgresBackend& server);
     base::Status push_changes(PostgresBackend& server);
-    base::Status pull_changes(PostgresBackend& server);
+    base::Status pull_changes(PostgresBackend& server, std::int64_t up_to);
     base::Status push_blobs(PostgresBackend& server);
     base::Status pull_blobs(PostgresBackend& server);
     base::Status exchange_records(PostgresBackend& server);

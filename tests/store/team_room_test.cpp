@@ -83,6 +83,7 @@ TEST(TeamRoom, ChangesAndBlobsReachAnotherMachineThroughTheServer) {
         if (::poll(&wake, 1, 100) == 1) bo.records->take_room_change();
         return has_key(*bo.records, "from-ana");
     }));
+    // The blob was stored before the change that names it, so it is there.
     EXPECT_EQ(bo.blobs->state(*hash), vdoc::blobstore::kPresent);
     EXPECT_EQ(bo.blobs->get(*hash), page);
 
