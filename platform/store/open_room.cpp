@@ -25,8 +25,6 @@ namespace {
 
 constexpr std::string_view kSqliteScheme = "sqlite:";
 constexpr std::string_view kPostgresSchemes[] = {"postgresql://", "postgres://"};
-// How long opening a team room waits for the first exchange with the server.
-constexpr auto kFirstSyncLimit = std::chrono::seconds(3);
 constexpr const char* kDegradedFormat = "Review room unavailable: {}; changes are kept in memory only";
 
 std::optional<std::string> env(const char* name) {
@@ -80,6 +78,7 @@ OpenedRoom degraded_room(const std::string& reason) {
     companions.blobs = room.blobs;
     room.records = std::make_unique<RoomRecordSet>(backend, queue, message, std::move(companions));
     room.location = backend->description();
+    room.backend = std::move(backend);
     return room;
 }
 
@@ -107,31 +106,35 @@ bool is_team_url(std::string_view url) {
     return false;
 }
 
+namespace {
+
+base::Result<std::filesystem::path> rooms_folder() {
+    auto xdg = env("XDG_DATA_HOME");
+    if (xdg && std::filesystem::path(*xdg).is_absolute()) return std::filesystem::path(*xdg) / "pdf-viewer" / "rooms";
+    if (auto home = env("HOME")) return std::filesystem::path(*home) / ".local" / "share" / "pdf-viewer" / "rooms";
+    return base::fail(base::ErrorKind::NotFound, "neither XDG_DATA_HOME nor HOME is set");
+}
+
+}  // namespace
+
+base::Result<std::filesystem::path> team_copy_path(const std::string& conninfo, std::string_view workspace) {
+    // Named by the server, database, role and workspace, never by a password.
+    const std::string server = TRY(describe_conninfo(conninfo));
+    const std::string key = server + "\n" + std::string(workspace);
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(key.data()), key.size());
+    return TRY(rooms_folder()) / "team" / (sha256_hex(bytes).substr(0, 32) + ".sqlite");
+}
+
 base::Result<RoomAddress> resolve_room(std::string_view workspace) {
     auto url = env(kRoomUrlVariable.data());
-    if (url && !is_team_url(*url)) {
+    if (url && is_team_url(*url)) return RoomAddress{TRY(team_copy_path(*url, workspace)), *url};
+    if (url) {
         if (!url->starts_with(kSqliteScheme) || url->size() == kSqliteScheme.size())
             return base::fail(base::ErrorKind::Unsupported, "{} must be sqlite:PATH or postgresql://…, not \"{}\"",
                               kRoomUrlVariable, *url);
         return RoomAddress{std::filesystem::path(url->substr(kSqliteScheme.size())), std::nullopt};
     }
-    std::filesystem::path data_home;
-    auto xdg = env("XDG_DATA_HOME");
-    if (xdg && std::filesystem::path(*xdg).is_absolute()) {
-        data_home = *xdg;
-    } else if (auto home = env("HOME")) {
-        data_home = std::filesystem::path(*home) / ".local" / "share";
-    } else {
-        return base::fail(base::ErrorKind::NotFound, "neither XDG_DATA_HOME nor HOME is set");
-    }
-    const auto rooms = data_home / "pdf-viewer" / "rooms";
-    if (!url) return RoomAddress{rooms / room_file_name(workspace), std::nullopt};
-    // The local copy is named by the server, database, role and workspace,
-    // never by a password.
-    const std::string server = TRY(describe_conninfo(*url));
-    const std::string key = server + "\n" + std::string(workspace);
-    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(key.data()), key.size());
-    return RoomAddress{rooms / "team" / (sha256_hex(bytes).substr(0, 32) + ".sqlite"), *url};
+    return RoomAddress{TRY(rooms_folder()) / room_file_name(workspace), std::nullopt};
 }
 
 base::Result<std::filesystem::path> resolve_room_path(std::string_view workspace) {
@@ -162,11 +165,13 @@ base::Result<OpenedRoom> open_room_file(const std::filesystem::path& path, Creat
     room.blobs = companions.blobs;
     room.records = std::make_unique<RoomRecordSet>(*backend, queue, std::nullopt, std::move(companions));
     room.location = (*backend)->description();
+    room.backend = std::move(*backend);
     return room;
 }
 
 base::Result<OpenedRoom> open_team_room(const std::string& conninfo, std::string_view workspace,
-                                        const std::filesystem::path& local_copy) {
+                                        const std::filesystem::path& local_copy,
+                                        std::chrono::milliseconds first_sync_limit) {
     TRY_STATUS(create_private_dirs(local_copy.parent_path()));
     TRY_STATUS(make_folder_private(local_copy.parent_path()));
     const std::string server = TRY(describe_conninfo(conninfo));
@@ -179,7 +184,7 @@ base::Result<OpenedRoom> open_team_room(const std::string& conninfo, std::string
                                                    companions.watch);
     // A refusal (no grant, a newer schema) is final; an unreachable server
     // is not: the room works on its local copy until it comes back.
-    if (auto first = replicator->first_result(kFirstSyncLimit);
+    if (auto first = replicator->first_result(first_sync_limit);
         first && (first->kind == base::ErrorKind::Refused || first->kind == base::ErrorKind::Unsupported))
         return std::unexpected(std::move(*first));
     auto backend = std::make_shared<ReplicatedBackend>(local, std::move(replicator), server);
@@ -191,6 +196,7 @@ base::Result<OpenedRoom> open_team_room(const std::string& conninfo, std::string
     room.blobs = companions.blobs;
     room.location = backend->description();
     room.records = std::make_unique<RoomRecordSet>(backend, queue, std::nullopt, std::move(companions));
+    room.backend = std::move(backend);
     return room;
 }
 

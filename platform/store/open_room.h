@@ -8,6 +8,7 @@
 // rooms/team/ that keeps the room usable while the server is unreachable.
 // Thread: UI thread, once at start-up.
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -32,6 +33,8 @@ struct OpenedRoom {
     // Shared with the PDF worker, which reads imported content from it.
     std::shared_ptr<vdoc::blobstore::BlobStore> blobs;
     std::string location;  // "sqlite:/…/room.sqlite", or "memory" when degraded
+    // The room itself, for tools that read it as a whole.
+    std::shared_ptr<RoomBackend> backend;
 };
 
 // Never fails: when the room cannot be used (corrupt, locked, read-only,
@@ -62,7 +65,12 @@ base::Result<std::filesystem::path> resolve_room_path(std::string_view workspace
 // room, or holds a schema from a newer version; an unreachable server is no
 // failure (the room starts Offline and connects when it can).
 base::Result<OpenedRoom> open_team_room(const std::string& conninfo, std::string_view workspace,
-                                        const std::filesystem::path& local_copy);
+                                        const std::filesystem::path& local_copy,
+                                        std::chrono::milliseconds first_sync_limit = std::chrono::seconds(3));
+
+// The file of the local copy of team room `workspace` on the server of
+// `conninfo`, under the user's data folder.
+base::Result<std::filesystem::path> team_copy_path(const std::string& conninfo, std::string_view workspace);
 
 // True for a postgresql:// or postgres:// URL.
 bool is_team_url(std::string_view url);
