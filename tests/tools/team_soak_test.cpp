@@ -183,7 +183,9 @@ void run_session(unsigned seed, int rounds) {
         ASSERT_EQ(std::system(both.c_str()), 0) << "round " << round;
         if (round == rounds - 1) relay.up();  // the offline machine reconnects for its last run
         ASSERT_EQ(std::system(apply_command(c, maker, all, deleted, kActionsPerRun).c_str()), 0) << "round " << round;
-        if (kill_now) ASSERT_TRUE(server->restart());
+        if (kill_now) {
+            ASSERT_TRUE(server->restart());
+        }
     }
 
     const std::string first = dump_of(a);
