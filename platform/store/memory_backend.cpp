@@ -1,5 +1,6 @@
 #include "platform/store/memory_backend.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace persist {
@@ -25,7 +26,11 @@ base::Status MemoryBackend::ensure_record(const record::RecordDescriptor& descri
     std::lock_guard lock(m_mutex);
     auto [it, inserted] = m_records.try_emplace(descriptor.id);
     if (inserted) {
-        it->second.info = RecordInfo{descriptor.id, descriptor.kind, descriptor.key, now_unix_ms(), 0, 0};
+        it->second.info = RecordInfo{descriptor.id, descriptor.kind, descriptor.key, now_unix_ms(), 0, 0, std::nullopt, {}};
+        if (!descriptor.relation.empty()) {
+            it->second.info.related = descriptor.related;
+            it->second.info.relation = descriptor.relation;
+        }
     } else if (it->second.info.kind.empty()) {
         // Created earlier by an append without a descriptor.
         it->second.info.kind = descriptor.kind;
@@ -97,7 +102,10 @@ base::Status MemoryBackend::replace_log_prefix(const record::RecordId& id, const
 
 base::Status MemoryBackend::put_blob(std::string_view hash, std::span<const std::uint8_t> bytes) {
     std::lock_guard lock(m_mutex);
-    if (m_blobs.find(hash) == m_blobs.end()) m_blobs.emplace(std::string(hash), crdt::Bytes(bytes.begin(), bytes.end()));
+    if (m_blobs.find(hash) != m_blobs.end()) return {};
+    m_blobs.emplace(std::string(hash), crdt::Bytes(bytes.begin(), bytes.end()));
+    m_blob_order.emplace_back(hash);
+    ++m_version;
     return {};
 }
 
@@ -111,6 +119,15 @@ base::Result<std::optional<crdt::Bytes>> MemoryBackend::get_blob(std::string_vie
 base::Result<bool> MemoryBackend::has_blob(std::string_view hash) {
     std::lock_guard lock(m_mutex);
     return m_blobs.find(hash) != m_blobs.end();
+}
+
+base::Result<BlobList> MemoryBackend::blob_hashes_after(std::int64_t after) {
+    std::lock_guard lock(m_mutex);
+    BlobList list;
+    const auto from = static_cast<std::size_t>(std::max<std::int64_t>(after, 0));
+    for (std::size_t i = from; i < m_blob_order.size(); ++i) list.hashes.push_back(m_blob_order[i]);
+    list.last = static_cast<std::int64_t>(std::max(from, m_blob_order.size()));
+    return list;
 }
 
 }  // namespace persist

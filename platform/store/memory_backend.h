@@ -24,6 +24,7 @@ public:
     base::Status put_blob(std::string_view hash, std::span<const std::uint8_t> bytes) override;
     base::Result<std::optional<crdt::Bytes>> get_blob(std::string_view hash) override;
     base::Result<bool> has_blob(std::string_view hash) override;
+    base::Result<BlobList> blob_hashes_after(std::int64_t after) override;
 
 private:
     struct Record {
@@ -37,6 +38,7 @@ private:
     std::mutex m_mutex;
     std::map<record::RecordId, Record> m_records;
     std::map<std::string, crdt::Bytes, std::less<>> m_blobs;
+    std::vector<std::string> m_blob_order;  // hashes in the order stored
     RowId m_next_row = 1;
     std::uint64_t m_version = 0;
 };

@@ -1,6 +1,7 @@
 #include "platform/store/open_room.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -9,7 +10,12 @@
 #include <spdlog/spdlog.h>
 
 #include "platform/store/memory_backend.h"
+#include "platform/store/pg_connection.h"
+#include "platform/store/replicated_backend.h"
+#include "platform/store/sha256_hex.h"
 #include "platform/store/room_record_set.h"
+#include "platform/store/room_repair.h"
+#include "platform/store/room_watch.h"
 #include "platform/store/sqlite_backend.h"
 #include "platform/store/write_queue.h"
 
@@ -41,6 +47,25 @@ base::Status create_private_dirs(const std::filesystem::path& dir) {
     return {};
 }
 
+// The rooms folder holds every review of this user: a folder we own is
+// narrowed to 0700 (anyone who can write to it could replace a room file),
+// and one owned by someone else is refused.
+base::Status make_folder_private(const std::filesystem::path& dir) {
+    struct stat info {};
+    if (::stat(dir.c_str(), &info) != 0)
+        return base::fail(base::ErrorKind::Io, "cannot read {}: {}", dir.string(), std::strerror(errno));
+    if (info.st_uid != ::geteuid())
+        return base::fail(base::ErrorKind::Refused,
+                          "the rooms folder {} belongs to another user; move it away so a private one can be made",
+                          dir.string());
+    if ((info.st_mode & 077) == 0) return {};
+    if (::chmod(dir.c_str(), 0700) != 0)
+        return base::fail(base::ErrorKind::Refused, "cannot make the rooms folder {} private: {}", dir.string(),
+                          std::strerror(errno));
+    spdlog::info("made the rooms folder {} private (it was mode {:03o})", dir.string(), info.st_mode & 0777);
+    return {};
+}
+
 OpenedRoom degraded_room(const std::string& reason) {
     const std::string message = fmt::format(kDegradedFormat, reason);
     spdlog::error("{}", message);
@@ -48,9 +73,12 @@ OpenedRoom degraded_room(const std::string& reason) {
     auto queue = std::make_shared<WriteQueue>(backend);
     OpenedRoom room;
     room.autosave = std::make_unique<Autosave>(queue);
-    room.records = std::make_unique<RoomRecordSet>(backend, queue, message);
     room.blobs = std::make_shared<vdoc::blobstore::BlobStore>(backend);
+    RoomCompanions companions;
+    companions.blobs = room.blobs;
+    room.records = std::make_unique<RoomRecordSet>(backend, queue, message, std::move(companions));
     room.location = backend->description();
+    room.backend = std::move(backend);
     return room;
 }
 
@@ -72,45 +100,124 @@ std::string room_file_name(std::string_view workspace) {
     return name + ".sqlite";
 }
 
-base::Result<std::filesystem::path> resolve_room_path(std::string_view workspace) {
-    if (auto url = env(kRoomUrlVariable.data())) {
-        for (auto scheme : kPostgresSchemes) {
-            if (url->starts_with(scheme))
-                return base::fail(base::ErrorKind::Unsupported, "PostgreSQL rooms are not available in this build");
-        }
-        if (!url->starts_with(kSqliteScheme) || url->size() == kSqliteScheme.size())
-            return base::fail(base::ErrorKind::Unsupported, "{} must be sqlite:PATH, not \"{}\"", kRoomUrlVariable, *url);
-        return std::filesystem::path(url->substr(kSqliteScheme.size()));
-    }
-    std::filesystem::path data_home;
+bool is_team_url(std::string_view url) {
+    for (auto scheme : kPostgresSchemes)
+        if (url.starts_with(scheme)) return true;
+    return false;
+}
+
+namespace {
+
+base::Result<std::filesystem::path> rooms_folder() {
     auto xdg = env("XDG_DATA_HOME");
-    if (xdg && std::filesystem::path(*xdg).is_absolute()) {
-        data_home = *xdg;
-    } else if (auto home = env("HOME")) {
-        data_home = std::filesystem::path(*home) / ".local" / "share";
-    } else {
-        return base::fail(base::ErrorKind::NotFound, "neither XDG_DATA_HOME nor HOME is set");
+    if (xdg && std::filesystem::path(*xdg).is_absolute()) return std::filesystem::path(*xdg) / "pdf-viewer" / "rooms";
+    if (auto home = env("HOME")) return std::filesystem::path(*home) / ".local" / "share" / "pdf-viewer" / "rooms";
+    return base::fail(base::ErrorKind::NotFound, "neither XDG_DATA_HOME nor HOME is set");
+}
+
+}  // namespace
+
+base::Result<std::filesystem::path> team_copy_path(const std::string& conninfo, std::string_view workspace) {
+    // Named by the server, database, role and workspace, never by a password.
+    const std::string server = TRY(describe_conninfo(conninfo));
+    const std::string key = server + "\n" + std::string(workspace);
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(key.data()), key.size());
+    return TRY(rooms_folder()) / "team" / (sha256_hex(bytes).substr(0, 32) + ".sqlite");
+}
+
+base::Result<RoomAddress> resolve_room(std::string_view workspace) {
+    auto url = env(kRoomUrlVariable.data());
+    if (url && is_team_url(*url)) return RoomAddress{TRY(team_copy_path(*url, workspace)), *url};
+    if (url) {
+        if (!url->starts_with(kSqliteScheme) || url->size() == kSqliteScheme.size())
+            return base::fail(base::ErrorKind::Unsupported, "{} must be sqlite:PATH or postgresql://…, not \"{}\"",
+                              kRoomUrlVariable, *url);
+        return RoomAddress{std::filesystem::path(url->substr(kSqliteScheme.size())), std::nullopt};
     }
-    return data_home / "pdf-viewer" / "rooms" / room_file_name(workspace);
+    return RoomAddress{TRY(rooms_folder()) / room_file_name(workspace), std::nullopt};
+}
+
+base::Result<std::filesystem::path> resolve_room_path(std::string_view workspace) {
+    auto address = TRY(resolve_room(workspace));
+    if (address.server)
+        return base::fail(base::ErrorKind::Unsupported, "{} names a team room on a server, not a room file",
+                          kRoomUrlVariable);
+    return address.file;
 }
 
 base::Result<OpenedRoom> open_room_file(const std::filesystem::path& path, CreateFile create) {
     if (create == CreateFile::Yes && path.has_parent_path()) TRY(create_private_dirs(path.parent_path()));
+    auto repaired = repair_if_damaged(path);
+    if (!repaired) return std::unexpected(base::prefixed(repaired.error(), fmt::format("repairing {}", path.string())));
     auto backend = SqliteBackend::open(path, create);
     if (!backend) return std::unexpected(base::prefixed(backend.error(), path.string()));
     auto queue = std::make_shared<WriteQueue>(*backend);
+    RoomCompanions companions;
+    companions.blobs = std::make_shared<vdoc::blobstore::BlobStore>(*backend);
+    if (*repaired) companions.notice = repair_notice(**repaired);
+    if (auto watch = RoomWatch::for_file(path)) {
+        companions.watch = std::move(*watch);
+    } else {
+        spdlog::warn("collaborators' changes will show when the window next draws: {}", watch.error().message);
+    }
     OpenedRoom room;
     room.autosave = std::make_unique<Autosave>(queue);
-    room.records = std::make_unique<RoomRecordSet>(*backend, queue, std::nullopt);
-    room.blobs = std::make_shared<vdoc::blobstore::BlobStore>(*backend);
+    room.blobs = companions.blobs;
+    room.records = std::make_unique<RoomRecordSet>(*backend, queue, std::nullopt, std::move(companions));
     room.location = (*backend)->description();
+    room.backend = std::move(*backend);
+    return room;
+}
+
+base::Result<OpenedRoom> open_team_room(const std::string& conninfo, std::string_view workspace,
+                                        const std::filesystem::path& local_copy,
+                                        std::chrono::milliseconds first_sync_limit) {
+    TRY_STATUS(create_private_dirs(local_copy.parent_path()));
+    TRY_STATUS(make_folder_private(local_copy.parent_path()));
+    const std::string server = TRY(describe_conninfo(conninfo));
+    auto repaired = TRY(repair_if_damaged(local_copy));
+    auto local = TRY(SqliteBackend::open(local_copy, CreateFile::Yes));
+    RoomCompanions companions;
+    auto watch = RoomWatch::for_file(local_copy);
+    if (watch) companions.watch = *watch;
+    auto replicator = std::make_unique<Replicator>(local, ReplicaSettings{conninfo, std::string(workspace)},
+                                                   companions.watch);
+    // A refusal (no grant, a newer schema) is final; an unreachable server
+    // is not: the room works on its local copy until it comes back.
+    if (auto first = replicator->first_result(first_sync_limit);
+        first && (first->kind == base::ErrorKind::Refused || first->kind == base::ErrorKind::Unsupported))
+        return std::unexpected(std::move(*first));
+    auto backend = std::make_shared<ReplicatedBackend>(local, std::move(replicator), server);
+    auto queue = std::make_shared<WriteQueue>(backend);
+    companions.blobs = std::make_shared<vdoc::blobstore::BlobStore>(backend);
+    if (repaired) companions.notice = repair_notice(*repaired);
+    OpenedRoom room;
+    room.autosave = std::make_unique<Autosave>(queue);
+    room.blobs = companions.blobs;
+    room.location = backend->description();
+    room.records = std::make_unique<RoomRecordSet>(backend, queue, std::nullopt, std::move(companions));
+    room.backend = std::move(backend);
     return room;
 }
 
 OpenedRoom open_room(std::string_view app_id, std::string_view workspace) {
-    auto path = resolve_room_path(workspace);
-    if (!path) return degraded_room(path.error().message);
-    auto room = open_room_file(*path, CreateFile::Yes);
+    auto address = resolve_room(workspace);
+    if (!address) return degraded_room(address.error().message);
+    if (address->server) {
+        auto room = open_team_room(*address->server, workspace, address->file);
+        if (!room) return degraded_room(room.error().message);
+        spdlog::info("{}: review room {}", app_id, room->location);
+        return std::move(*room);
+    }
+    if (!env(kRoomUrlVariable.data())) {
+        // The default rooms folder is ours alone; a folder named by the URL
+        // is the user's choice and is left as it is.
+        if (auto created = create_private_dirs(address->file.parent_path()); !created)
+            return degraded_room(created.error().message);
+        if (auto made = make_folder_private(address->file.parent_path()); !made)
+            return degraded_room(made.error().message);
+    }
+    auto room = open_room_file(address->file, CreateFile::Yes);
     if (!room) return degraded_room(room.error().message);
     spdlog::info("{}: review room {}", app_id, room->location);
     return std::move(*room);

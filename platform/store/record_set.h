@@ -15,6 +15,17 @@
 
 namespace persist {
 
+// How the record set reaches its room.
+enum class RoomConnection {
+    Local,    // a room on this computer (or in memory): always reachable
+    Online,   // a team room on a server, connected; changes flow both ways
+    Offline,  // a team room whose server is unreachable: changes are kept in
+              // the local copy and sent when the server is back
+};
+
+// The window's lasting indicator while connection() is Offline.
+inline constexpr std::string_view kOfflineIndicator = "Review room offline — changes are kept on this computer";
+
 class RecordSet {
 public:
     virtual ~RecordSet() = default;
@@ -47,6 +58,25 @@ public:
     // The error that put this set in memory-only mode (the room could not be
     // opened or written), for the status line; none while all is well.
     virtual std::optional<std::string> degraded_reason() const = 0;
+
+    // Whether the room's server is reachable; Local for rooms without one.
+    // Show kOfflineIndicator for as long as this answers Offline.
+    virtual RoomConnection connection() const { return RoomConnection::Local; }
+
+    // A message about something the room did on its own that the user should
+    // read once, such as repairing a damaged room file; none afterwards.
+    virtual std::optional<std::string> take_notice() { return std::nullopt; }
+
+    // A file descriptor that becomes readable when the room may have changed
+    // under this set: another process wrote to it, or connection() changed.
+    // -1 when the set cannot tell (in memory). The host watches it with its
+    // main loop, so an idle window wakes without polling; the set owns it.
+    virtual int change_fd() const { return -1; }
+
+    // Called by the host when change_fd() is readable: consumes the wake and
+    // answers whether a frame should run (the room holds changes this set has
+    // not pulled, or connection() changed since the last answer). Cheap.
+    virtual bool take_room_change() { return false; }
 };
 
 }  // namespace persist

@@ -21,6 +21,7 @@
 #include "platform/base/result.h"
 #include "platform/crdt/document.h"
 #include "platform/store/record_id.h"
+#include "platform/store/record_set.h"
 
 namespace persist {
 
@@ -36,6 +37,8 @@ struct RecordInfo {
     std::int64_t created_unix_ms = 0;
     std::int64_t change_count = 0;   // log rows, not counting a snapshot's contents
     std::int64_t stored_bytes = 0;   // log rows plus the latest snapshot
+    std::optional<record::RecordId> related;  // the record it refers to, if any
+    std::string relation;                     // how: "marks-up"
 };
 
 struct ChangeRow {
@@ -59,9 +62,23 @@ struct LogTail {
     RowId last_row = 0;           // the greatest row id covered; the next `after`
 };
 
+// Blob hashes in the order they were stored, and where the next read starts.
+struct BlobList {
+    std::vector<std::string> hashes;
+    std::int64_t last = 0;  // pass as `after` to read only what is stored later
+};
+
 struct RecordChanges {
     record::RecordId record;
     std::vector<crdt::Change> changes;
+};
+
+// A log row of any record, as a replicator copies it from room to room. The
+// change's dependencies are not read back (its bytes hold them).
+struct RoomRow {
+    RowId row_id = 0;
+    record::RecordId record;
+    crdt::Change change;
 };
 
 class RoomBackend {
@@ -103,6 +120,12 @@ public:
     virtual base::Status put_blob(std::string_view hash, std::span<const std::uint8_t> bytes) = 0;
     virtual base::Result<std::optional<crdt::Bytes>> get_blob(std::string_view hash) = 0;
     virtual base::Result<bool> has_blob(std::string_view hash) = 0;
+    // The hashes stored after position `after` (0: all). Read on the
+    // connection that reads logs, so it never waits for a large blob read.
+    virtual base::Result<BlobList> blob_hashes_after(std::int64_t after) = 0;
+
+    // Whether a server behind this room is reachable (see RecordSet).
+    virtual RoomConnection connection() const { return RoomConnection::Local; }
 };
 
 }  // namespace persist

@@ -1,9 +1,12 @@
 #include "platform/store/room_record_set.h"
 
+#include <utility>
+
 #include <spdlog/spdlog.h>
 
 #include "platform/store/memory_backend.h"
 #include "platform/store/record_loader.h"
+#include "platform/store/room_watch.h"
 #include "platform/store/write_queue.h"
 
 namespace persist {
@@ -15,8 +18,12 @@ std::unique_ptr<RecordSet> RecordSet::in_memory() {
 }
 
 RoomRecordSet::RoomRecordSet(std::shared_ptr<RoomBackend> backend, std::shared_ptr<WriteQueue> queue,
-                             std::optional<std::string> open_error)
-    : m_backend(std::move(backend)), m_queue(std::move(queue)), m_open_error(std::move(open_error)) {}
+                             std::optional<std::string> open_error, RoomCompanions companions)
+    : m_backend(std::move(backend)),
+      m_queue(std::move(queue)),
+      m_open_error(std::move(open_error)),
+      m_companions(std::move(companions)),
+      m_told_connection(m_backend->connection()) {}
 
 RoomRecordSet::~RoomRecordSet() { push(); }
 
@@ -63,9 +70,14 @@ base::Status RoomRecordSet::switch_to(const record::RecordDescriptor& descriptor
 }
 
 base::Status RoomRecordSet::pull() {
-    if (!m_identity) return {};
     auto version = m_backend->data_version();
     if (version && m_seen_version == *version) return {};
+    // Blobs first: a change read below may refer to a blob stored before it.
+    if (m_companions.blobs) m_companions.blobs->refresh();
+    if (!m_identity) {
+        m_seen_version = version ? std::optional(*version) : std::nullopt;
+        return {};
+    }
     auto tail = m_backend->read_log(*m_identity, m_last_row);
     if (!tail) {
         m_read_error = tail.error().message;
@@ -110,6 +122,22 @@ std::optional<std::string> RoomRecordSet::degraded_reason() const {
         return fmt::format("Review changes could not be saved: {}", *write_error);
     if (m_read_error) return fmt::format("Review room could not be read: {}", *m_read_error);
     return std::nullopt;
+}
+
+std::optional<std::string> RoomRecordSet::take_notice() { return std::exchange(m_companions.notice, std::nullopt); }
+
+int RoomRecordSet::change_fd() const { return m_companions.watch ? m_companions.watch->fd() : -1; }
+
+bool RoomRecordSet::room_moved() {
+    auto version = m_backend->data_version();
+    return !version || m_seen_version != *version;
+}
+
+bool RoomRecordSet::take_room_change() {
+    if (!m_companions.watch || !m_companions.watch->drain()) return false;
+    const RoomConnection now = connection();
+    const bool connection_changed = now != std::exchange(m_told_connection, now);
+    return connection_changed || room_moved();
 }
 
 }  // namespace persist

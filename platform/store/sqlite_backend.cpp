@@ -128,13 +128,14 @@ base::Result<SqliteConnection> open_connection(const std::string& path, int busy
 
 SqliteBackend::SqliteBackend(std::filesystem::path path, SqliteConnection reader, SqliteConnection writer,
                              SqliteConnection blob_reader, SqliteConnection blob_writer,
-                             SqliteConnection checkpointer)
+                             SqliteConnection checkpointer, SqliteConnection replica)
     : m_path(std::move(path)),
       m_reader(std::move(reader)),
       m_writer(std::move(writer)),
       m_blob_reader(std::move(blob_reader)),
       m_blob_writer(std::move(blob_writer)),
-      m_checkpointer(std::move(checkpointer)) {}
+      m_checkpointer(std::move(checkpointer)),
+      m_replica(std::move(replica)) {}
 
 base::Result<std::shared_ptr<SqliteBackend>> SqliteBackend::open(const std::filesystem::path& path,
                                                                   CreateFile create, int busy_ms) {
@@ -159,9 +160,10 @@ base::Result<std::shared_ptr<SqliteBackend>> SqliteBackend::open(const std::file
     auto blob_reader = TRY(open_connection(file, busy_ms));
     auto blob_writer = TRY(open_connection(file, busy_ms));
     auto checkpointer = TRY(open_connection(file, busy_ms));
+    auto replica = TRY(open_connection(file, busy_ms));
     return std::shared_ptr<SqliteBackend>(new SqliteBackend(path, std::move(first), std::move(writer),
                                                             std::move(blob_reader), std::move(blob_writer),
-                                                            std::move(checkpointer)));
+                                                            std::move(checkpointer), std::move(replica)));
 }
 
 std::string SqliteBackend::description() const { return "sqlite:" + m_path.string(); }
@@ -196,14 +198,18 @@ base::Result<std::vector<RecordInfo>> SqliteBackend::records() {
           (SELECT count(*) FROM changes c WHERE c.record = ids.identity),
           coalesce((SELECT sum(length(c.bytes)) FROM changes c WHERE c.record = ids.identity), 0)
             + coalesce((SELECT length(s.bytes) FROM snapshots s WHERE s.record = ids.identity
-                        ORDER BY s.covers_row DESC LIMIT 1), 0)
+                        ORDER BY s.covers_row DESC LIMIT 1), 0),
+          (SELECT l.relation FROM relations l WHERE l.from_record = ids.identity LIMIT 1),
+          (SELECT l.to_record FROM relations l WHERE l.from_record = ids.identity LIMIT 1)
         FROM ids LEFT JOIN records r ON r.identity = ids.identity
         ORDER BY r.created, ids.identity)sql"));
     std::vector<RecordInfo> result;
     while (TRY(query.step())) {
-        result.push_back(RecordInfo{record::RecordId{query.column_text(0)}, query.column_text(1),
-                                    query.column_text(2), query.column_int(3), query.column_int(4),
-                                    query.column_int(5)});
+        RecordInfo info{record::RecordId{query.column_text(0)}, query.column_text(1), query.column_text(2),
+                        query.column_int(3), query.column_int(4), query.column_int(5), std::nullopt, {}};
+        info.relation = query.column_text(6);
+        if (!info.relation.empty()) info.related = record::RecordId{query.column_text(7)};
+        result.push_back(std::move(info));
     }
     return result;
 }
@@ -306,6 +312,19 @@ base::Result<bool> SqliteBackend::has_blob(std::string_view hash) {
     auto query = TRY(m_blob_reader.db.prepare("SELECT 1 FROM blobs WHERE hash = ?1"));
     query.bind(1, hash);
     return TRY(query.step());
+}
+
+base::Result<BlobList> SqliteBackend::blob_hashes_after(std::int64_t after) {
+    std::lock_guard lock(m_reader.mutex);
+    auto query = TRY(m_reader.db.prepare("SELECT rowid, hash FROM blobs WHERE rowid > ?1 ORDER BY rowid"));
+    query.bind(1, after);
+    BlobList list;
+    list.last = after;
+    while (TRY(query.step())) {
+        list.last = query.column_int(0);
+        list.hashes.push_back(query.column_text(1));
+    }
+    return list;
 }
 
 }  // namespace persist

@@ -43,6 +43,24 @@ public:
     base::Status put_blob(std::string_view hash, std::span<const std::uint8_t> bytes) override;
     base::Result<std::optional<crdt::Bytes>> get_blob(std::string_view hash) override;
     base::Result<bool> has_blob(std::string_view hash) override;
+    base::Result<BlobList> blob_hashes_after(std::int64_t after) override;
+
+    // The local copy of a team room (see Replicator). Cursors and counters
+    // are kept in the room's meta table under `key`.
+    base::Result<std::int64_t> meta_integer(std::string_view key);
+    base::Status set_meta_integer(std::string_view key, std::int64_t value);
+    // Every record's rows after row `after`, at most `limit`.
+    base::Result<std::vector<RoomRow>> rows_after(RowId after, std::size_t limit);
+    // The records with a snapshot that covers rows after `after`.
+    base::Result<std::vector<record::RecordId>> snapshots_after(RowId after);
+    // Stores rows that came from the server, in one transaction that also
+    // sets `pulled_key` to `pulled`; when nothing local was waiting to be
+    // sent (`pushed_key` at the last row), the new rows count as sent too.
+    base::Status absorb_rows(std::span<const RecordChanges> batches, std::string_view pushed_key,
+                             std::string_view pulled_key, std::int64_t pulled);
+    // The same for one blob.
+    base::Status absorb_blob(std::string_view hash, std::span<const std::uint8_t> bytes, std::string_view pushed_key,
+                             std::string_view pulled_key, std::int64_t pulled);
 
 private:
     struct Guarded {
@@ -51,7 +69,8 @@ private:
         SqliteConnection db;
     };
     SqliteBackend(std::filesystem::path path, SqliteConnection reader, SqliteConnection writer,
-                  SqliteConnection blob_reader, SqliteConnection blob_writer, SqliteConnection checkpointer);
+                  SqliteConnection blob_reader, SqliteConnection blob_writer, SqliteConnection checkpointer,
+                  SqliteConnection replica);
 
     std::filesystem::path m_path;
     Guarded m_reader;       // the current record's log: pull, switch, records
@@ -59,6 +78,7 @@ private:
     Guarded m_blob_reader;  // get and state
     Guarded m_blob_writer;  // put
     Guarded m_checkpointer; // maintain
+    Guarded m_replica;      // the replicator's reads and writes
 };
 
 }  // namespace persist

@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 #include <spdlog/spdlog.h>
 
+#include "platform/store/record_set.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/scene.h"
 #include "platform/ui/text_renderer.h"
@@ -208,6 +209,22 @@ void on_zoom_scale_changed(GtkGestureZoom*, double scale, gpointer data) {
     deliver(host, Pinch{delta});
 }
 
+// The room changed under an idle window (another process wrote to it, or its
+// server came or went): draw one frame, which pulls the changes, when the
+// record set says there is something to show.
+gboolean on_room_change(int, GIOCondition, gpointer data) {
+    auto& host = *static_cast<Host*>(data);
+    persist::RecordSet* records = host.state().records();
+    if (records && records->take_room_change()) gtk_widget_queue_draw(host.area);
+    return G_SOURCE_CONTINUE;
+}
+
+guint watch_room(Host& host) {
+    persist::RecordSet* records = host.state().records();
+    if (!records || records->change_fd() < 0) return 0;
+    return g_unix_fd_add(records->change_fd(), G_IO_IN, on_room_change, &host);
+}
+
 gboolean on_close_request(GtkWindow*, gpointer data) {
     g_main_loop_quit(static_cast<Host*>(data)->loop);
     return TRUE;  // we destroy the window ourselves after the loop
@@ -275,6 +292,7 @@ int run_window(LegacyLaunchInputs& inputs, const WindowOptions& options) {
     connect_input(host);
     const guint term_id = g_unix_signal_add(SIGTERM, on_stop_signal, &host);
     const guint int_id = g_unix_signal_add(SIGINT, on_stop_signal, &host);
+    const guint room_id = watch_room(host);
 
     host.scale = gtk_widget_get_scale_factor(host.window);
     gtk_window_present(GTK_WINDOW(host.window));
@@ -283,6 +301,7 @@ int run_window(LegacyLaunchInputs& inputs, const WindowOptions& options) {
 
     g_source_remove(term_id);
     g_source_remove(int_id);
+    if (room_id) g_source_remove(room_id);
     if (host.tick_id) gtk_widget_remove_tick_callback(host.area, host.tick_id);
     inputs.flush();
     gtk_im_context_set_client_widget(host.im, nullptr);

@@ -84,7 +84,7 @@ TEST(RootWidgetBuilder, BuildsThePdfAppForEveryStart) {
 
 TEST(LaunchInputs, AnUnusableRoomIsReportedOnTheStatusLine) {
     // A room URL this build cannot serve: the start goes on in memory and says so.
-    ::setenv("KESA_ROOM_URL", "postgresql://localhost/reviews", 1);
+    ::setenv("KESA_ROOM_URL", "mysql://localhost/reviews", 1);
     auto inputs = build_launch_inputs(kesa_ui::LaunchArgs{});
     ::unsetenv("KESA_ROOM_URL");
     ASSERT_TRUE(inputs.has_value()) << inputs.error().message;

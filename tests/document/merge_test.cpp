@@ -110,10 +110,12 @@ TEST(ReviewGenesis, IsTheSameChangeInEveryBuild) {
     // or reviews created by different versions at once stop merging.
     ASSERT_EQ(review_genesis().size(), 1u);
     EXPECT_EQ(crdt::hex_from_hash(review_genesis()[0].hash),
-              "84accccb63a1ae74e3d2cf499651212461909fc2b5c79f78a65a94a21f85f912");
+              "5c187ee0da306a8b931cca2dab6fbd1ab4e709f3e49cf71baa3407bddddb2954");
     crdt::Document doc = from_genesis();
-    for (auto root_key : {kPagePlanKey, kTombstonesKey, kAnnotationsKey, kCommentsKey, kSignaturesKey})
+    for (auto root_key : {kPagePlanKey, kAnnotationsKey, kCommentsKey, kSignaturesKey})
         EXPECT_EQ(doc.length(*ensure_root_list(doc, root_key)), 0u) << root_key;
+    // The tombstones are a map from the start, as every delete writes them.
+    EXPECT_TRUE(find_map(doc, crdt::kRoot, kTombstonesKey)) << kTombstonesKey;
     EXPECT_EQ(doc.history().size(), 1u) << "the root objects were already there";
 }
 

@@ -85,6 +85,30 @@ TEST(OpenRoom, CreatesAPrivateRoomUnderTheDataHome) {
     EXPECT_EQ(mode_of(file), 0600u);
 }
 
+TEST(OpenRoom, TightensAnOpenRoomsFolderAndRefusesSomeoneElses) {
+    TempDir dir;
+    ScopedEnv url("KESA_ROOM_URL", std::nullopt);
+    ScopedEnv xdg("XDG_DATA_HOME", (dir.path() / "data").string());
+    const fs::path rooms = dir.path() / "data" / "pdf-viewer" / "rooms";
+    fs::create_directories(rooms);
+    ASSERT_EQ(::chmod(rooms.c_str(), 0777), 0);
+    {
+        auto room = persist::open_room(kAppId, "ws");
+        EXPECT_EQ(room.records->degraded_reason(), std::nullopt);
+        EXPECT_EQ(mode_of(rooms), 0700u);
+    }
+    // Only root can hand a folder to another user.
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the folder to another user";
+    ASSERT_EQ(::chown(rooms.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(rooms.c_str(), 0777), 0);
+    const auto before = store_test::file_digest(rooms / "ws.sqlite");
+    auto refused = persist::open_room(kAppId, "ws");
+    EXPECT_TRUE(is_degraded(refused, "the rooms folder " + rooms.string() + " belongs to another user"))
+        << refused.records->degraded_reason().value_or("");
+    EXPECT_EQ(mode_of(rooms), 0777u) << "someone else's folder is left as it is";
+    EXPECT_EQ(store_test::file_digest(rooms / "ws.sqlite"), before);
+}
+
 TEST(OpenRoom, FallsBackToHomeAndHonoursTheRoomUrl) {
     TempDir dir;
     {
@@ -153,9 +177,8 @@ TEST_F(DegradedRoomTest, ARoomLockedByAnotherProgramIsReported) {
 
 TEST_F(DegradedRoomTest, UnsupportedRoomUrlsAreReported) {
     const std::pair<const char*, const char*> cases[] = {
-        {"postgresql://team@db.example/rooms", "PostgreSQL rooms are not available in this build"},
-        {"postgres://db.example/rooms", "PostgreSQL rooms are not available in this build"},
-        {"mysql://db", "must be sqlite:PATH"},
+        {"postgresql://db.example/rooms?nosuchoption=1", "invalid URI query parameter"},
+        {"mysql://db", "must be sqlite:PATH or postgresql://"},
         {"sqlite:", "must be sqlite:PATH"},
     };
     for (const auto& [url, reason] : cases) {

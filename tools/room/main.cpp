@@ -12,9 +12,10 @@
 #include <spdlog/spdlog.h>
 
 #include "platform/store/open_room.h"
-#include "platform/store/sqlite_backend.h"
 #include "tools/room/room_apply.h"
 #include "tools/room/room_commands.h"
+#include "tools/room/room_sync.h"
+#include "tools/room/room_target.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-constexpr const char* kUsage = R"(Usage: pdf-viewer-room [--room PATH] COMMAND
+constexpr const char* kUsage = R"(Usage: pdf-viewer-room [--room ROOM] COMMAND
 
 Commands:
   records            list the room's records: identity, kind, key, change count, size in bytes
@@ -34,10 +35,19 @@ Commands:
                      prints why and changes nothing
   compact [FILE.pdf] rewrite the review of FILE.pdf (or every record) as one snapshot
                      plus the changes after it; safe while the viewer runs
+  sync --from ROOM --to ROOM
+                     copy every record, change and blob that the second room lacks, e.g.
+                     from a laptop's room file to a team server; running it again copies
+                     nothing new
+
+A ROOM is a room file (PATH or sqlite:PATH) or a team room (postgresql://…, a libpq
+connection string; the password comes from ~/.pgpass or PGPASSWORD, never from the
+command line). A team room is worked on through this computer's copy of it, exchanged
+with the server first when the server is reachable.
 
 Options:
-  --room PATH        the room file to use; by default the viewer's room for the workspace
-                     named by KESA_WORKSPACE_ID (else MORVA_CLUSTER_ID), or KESA_ROOM_URL
+  --room ROOM        the room to use; by default KESA_ROOM_URL, else the viewer's room
+                     for the workspace named by KESA_WORKSPACE_ID (else MORVA_CLUSTER_ID)
   --help             show this help
 
 Exit status: 0 on success, 1 on failure, 2 on a usage error.
@@ -45,6 +55,7 @@ Exit status: 0 on success, 1 on failure, 2 on a usage error.
 
 struct Options {
     std::optional<std::string> room;
+    std::optional<std::string> from, to;
     std::string command;
     std::vector<std::string> args;
 };
@@ -67,38 +78,49 @@ int failure(const base::Error& error) {
     return kExitFailure;
 }
 
+int run_sync(const Options& options, const std::string& workspace) {
+    if (!options.from || !options.to) return usage_error("sync needs --from ROOM and --to ROOM");
+    auto from = pdf_viewer::tools::room_target(options.from, workspace);
+    if (!from) return failure(from.error());
+    auto to = pdf_viewer::tools::room_target(options.to, workspace);
+    if (!to) return failure(to.error());
+    auto source = pdf_viewer::tools::open_target_backend(*from, workspace, persist::CreateFile::No);
+    if (!source) return failure(base::prefixed(source.error(), from->describe()));
+    auto destination = pdf_viewer::tools::open_target_backend(*to, workspace, persist::CreateFile::Yes);
+    if (!destination) return failure(base::prefixed(destination.error(), to->describe()));
+    auto copied = pdf_viewer::tools::copy_room(**source, **destination, stdout);
+    return copied ? kExitOk : failure(copied.error());
+}
+
 int run(const Options& options) {
-    std::filesystem::path path;
-    if (options.room) {
-        path = *options.room;
-    } else {
-        auto resolved = persist::resolve_room_path(default_workspace());
-        if (!resolved) return failure(resolved.error());
-        path = *resolved;
-    }
-    if (options.command == "apply") {
-        const std::vector<std::string> actions(options.args.begin() + 1, options.args.end());
-        auto applied = pdf_viewer::tools::apply_actions(path, options.args[0], actions);
+    const std::string workspace = default_workspace();
+    if (options.command == "sync") return run_sync(options, workspace);
+    auto target = pdf_viewer::tools::room_target(options.room, workspace);
+    if (!target) return failure(target.error());
+    const bool writes = options.command == "apply";
+    auto room = pdf_viewer::tools::open_target(*target, workspace, writes ? persist::CreateFile::Yes : persist::CreateFile::No);
+    if (!room) return failure(room.error().kind == base::ErrorKind::NotFound
+                                  ? room.error()
+                                  : base::prefixed(room.error(), target->describe()));
+    if (auto reason = room->records->degraded_reason()) return failure(base::Error{base::ErrorKind::Failed, *reason});
+    const auto& args = options.args;
+    if (writes) {
+        const std::vector<std::string> actions(args.begin() + 1, args.end());
+        auto applied = pdf_viewer::tools::apply_actions(*room, args[0], actions);
         return applied ? kExitOk : failure(applied.error());
     }
-    if (!std::filesystem::exists(path)) {
-        return failure(base::Error{base::ErrorKind::NotFound, fmt::format("no review room at {}", path.string())});
-    }
-    auto room = persist::SqliteBackend::open(path, persist::CreateFile::No);
-    if (!room) return failure(base::prefixed(room.error(), path.string()));
-
+    persist::RoomBackend& backend = *room->backend;
     base::Status status;
-    const auto& args = options.args;
     if (options.command == "records") {
-        status = pdf_viewer::tools::list_records(**room, stdout);
+        status = pdf_viewer::tools::list_records(backend, stdout);
     } else if (options.command == "dump") {
-        status = pdf_viewer::tools::print_dump(**room, args[0], stdout);
+        status = pdf_viewer::tools::print_dump(backend, args[0], stdout);
     } else if (options.command == "heads") {
-        status = pdf_viewer::tools::print_heads(**room, args[0], stdout);
+        status = pdf_viewer::tools::print_heads(backend, args[0], stdout);
     } else {
         std::optional<std::filesystem::path> pdf;
         if (!args.empty()) pdf = args[0];
-        status = pdf_viewer::tools::compact(**room, pdf, stdout);
+        status = pdf_viewer::tools::compact(backend, pdf, stdout);
     }
     return status ? kExitOk : failure(status.error());
 }
@@ -116,11 +138,22 @@ int main(int argc, char** argv) {
             fmt::print("{}", kUsage);
             return kExitOk;
         }
-        if (arg == "--room") {
-            if (i + 1 >= argc) return usage_error("--room needs a path");
-            options.room = argv[++i];
-        } else if (arg.starts_with("--room=")) {
-            options.room = std::string(arg.substr(7));
+        bool matched = false;
+        for (auto [name, slot] : {std::pair{"--room", &options.room}, std::pair{"--from", &options.from},
+                                  std::pair{"--to", &options.to}}) {
+            const std::string prefix = std::string(name) + "=";
+            if (arg == name) {
+                if (i + 1 >= argc) return usage_error(fmt::format("{} needs a path", name));
+                *slot = argv[++i];
+            } else if (arg.starts_with(prefix)) {
+                *slot = std::string(arg.substr(prefix.size()));
+            } else {
+                continue;
+            }
+            matched = true;
+        }
+        if (matched) {
+            continue;
         } else if (arg.starts_with("-") && arg.size() > 1) {
             return usage_error(fmt::format("unknown option {}", arg));
         } else {
@@ -134,7 +167,7 @@ int main(int argc, char** argv) {
         std::string_view command;
         std::size_t min, max;
     };
-    constexpr Arity kCommands[] = {{"records", 0, 0}, {"dump", 1, 1}, {"heads", 1, 1}, {"compact", 0, 1}, {"apply", 2, SIZE_MAX}};
+    constexpr Arity kCommands[] = {{"records", 0, 0}, {"dump", 1, 1}, {"heads", 1, 1}, {"compact", 0, 1}, {"apply", 2, SIZE_MAX}, {"sync", 0, 0}};
     for (const auto& c : kCommands) {
         if (c.command != options.command) continue;
         if (options.args.size() < c.min || options.args.size() > c.max)

@@ -8,16 +8,14 @@
 #include "document/action_codec.h"
 #include "platform/actions/action_host.h"
 #include "platform/store/open_room.h"
-#include "platform/store/sqlite_backend.h"
 
 namespace pdf_viewer::tools {
 
-base::Status apply_actions(const std::filesystem::path& room_path, const std::filesystem::path& pdf,
+base::Status apply_actions(persist::OpenedRoom& room, const std::filesystem::path& pdf,
                            const std::vector<std::string>& action_texts) {
     std::vector<document::PdfViewerAction> actions;
     for (const auto& text : action_texts) actions.push_back(TRY(document::decode_action(text)));
 
-    auto room = TRY(persist::open_room_file(room_path, persist::CreateFile::Yes));
     TRY(room.records->switch_to(actions::review_record_descriptor(pdf)));
 
     kesa_actions::ActionRegistry registry;

@@ -8,13 +8,15 @@
 #include <vector>
 
 #include "platform/base/result.h"
+#include "platform/store/open_room.h"
 
 namespace pdf_viewer::tools {
 
-// Decodes every action first, so a bad one changes nothing; then opens the
-// room at `room_path` (creating it when missing), applies each action as its
-// own change and waits until the room holds them.
-base::Status apply_actions(const std::filesystem::path& room_path, const std::filesystem::path& pdf,
+// Decodes every action first, so a bad one changes nothing; then applies
+// each action to `room` as its own change and waits until the room holds them
+// (for a team room: this computer's copy, sent on to the server when it is
+// reachable).
+base::Status apply_actions(persist::OpenedRoom& room, const std::filesystem::path& pdf,
                            const std::vector<std::string>& action_texts);
 
 }  // namespace pdf_viewer::tools

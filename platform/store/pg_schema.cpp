@@ -1,0 +1,157 @@
+#include "platform/store/pg_schema.h"
+
+#include "platform/store/pg_connection.h"
+#include "platform/store/sha256_hex.h"
+
+namespace persist {
+
+namespace {
+
+// Serialises schema changes between openers.
+constexpr std::int64_t kSchemaLock = 0x7064665f76696577;  // "pdf_view"
+
+constexpr const char* kCreateSchema = R"sql(
+CREATE SCHEMA IF NOT EXISTS pdf_viewer;
+CREATE TABLE IF NOT EXISTS pdf_viewer.meta (
+  key text PRIMARY KEY,
+  value text NOT NULL);
+CREATE TABLE IF NOT EXISTS pdf_viewer.members (
+  room text NOT NULL,
+  member name NOT NULL,
+  PRIMARY KEY (room, member));
+CREATE TABLE IF NOT EXISTS pdf_viewer.records (
+  room text NOT NULL,
+  identity text NOT NULL,
+  kind text NOT NULL,
+  key text NOT NULL,
+  created bigint NOT NULL,
+  PRIMARY KEY (room, identity));
+CREATE TABLE IF NOT EXISTS pdf_viewer.relations (
+  room text NOT NULL,
+  from_record text NOT NULL,
+  relation text NOT NULL,
+  to_record text NOT NULL,
+  PRIMARY KEY (room, from_record, relation, to_record));
+CREATE TABLE IF NOT EXISTS pdf_viewer.changes (
+  row_id bigserial PRIMARY KEY,
+  room text NOT NULL,
+  record text NOT NULL,
+  hash bytea NOT NULL,
+  actor bytea NOT NULL,
+  seq bigint NOT NULL,
+  bytes bytea NOT NULL,
+  UNIQUE (room, record, hash));
+CREATE INDEX IF NOT EXISTS changes_by_room ON pdf_viewer.changes (room, row_id);
+CREATE TABLE IF NOT EXISTS pdf_viewer.blobs (
+  row_id bigserial NOT NULL,
+  room text NOT NULL,
+  hash text NOT NULL,
+  bytes bytea NOT NULL CHECK (octet_length(bytes) <= 67108864),
+  created bigint NOT NULL,
+  PRIMARY KEY (room, hash));
+CREATE INDEX IF NOT EXISTS blobs_by_room ON pdf_viewer.blobs (room, row_id);
+
+DO $$ BEGIN
+  IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'pdf_viewer_member') THEN
+    CREATE ROLE pdf_viewer_member NOLOGIN;
+  END IF;
+END $$;
+GRANT USAGE ON SCHEMA pdf_viewer TO pdf_viewer_member;
+GRANT SELECT ON pdf_viewer.meta, pdf_viewer.members TO pdf_viewer_member;
+GRANT SELECT, INSERT ON pdf_viewer.records, pdf_viewer.relations, pdf_viewer.changes, pdf_viewer.blobs
+  TO pdf_viewer_member;
+GRANT USAGE ON SEQUENCE pdf_viewer.changes_row_id_seq, pdf_viewer.blobs_row_id_seq TO pdf_viewer_member;
+
+ALTER TABLE pdf_viewer.members ENABLE ROW LEVEL SECURITY;
+ALTER TABLE pdf_viewer.records ENABLE ROW LEVEL SECURITY;
+ALTER TABLE pdf_viewer.relations ENABLE ROW LEVEL SECURITY;
+ALTER TABLE pdf_viewer.changes ENABLE ROW LEVEL SECURITY;
+ALTER TABLE pdf_viewer.blobs ENABLE ROW LEVEL SECURITY;
+DROP POLICY IF EXISTS own_grants ON pdf_viewer.members;
+CREATE POLICY own_grants ON pdf_viewer.members FOR SELECT USING (member = current_user);
+DROP POLICY IF EXISTS room_members ON pdf_viewer.records;
+CREATE POLICY room_members ON pdf_viewer.records
+  USING (room IN (SELECT m.room FROM pdf_viewer.members m WHERE m.member = current_user))
+  WITH CHECK (room IN (SELECT m.room FROM pdf_viewer.members m WHERE m.member = current_user));
+DROP POLICY IF EXISTS room_members ON pdf_viewer.relations;
+CREATE POLICY room_members ON pdf_viewer.relations
+  USING (room IN (SELECT m.room FROM pdf_viewer.members m WHERE m.member = current_user))
+  WITH CHECK (room IN (SELECT m.room FROM pdf_viewer.members m WHERE m.member = current_user));
+DROP POLICY IF EXISTS room_members ON pdf_viewer.changes;
+CREATE POLICY room_members ON pdf_viewer.changes
+  USING (room IN (SELECT m.room FROM pdf_viewer.members m WHERE m.member = current_user))
+  WITH CHECK (room IN (SELECT m.room FROM pdf_viewer.members m WHERE m.member = current_user));
+DROP POLICY IF EXISTS room_members ON pdf_viewer.blobs;
+CREATE POLICY room_members ON pdf_viewer.blobs
+  USING (room IN (SELECT m.room FROM pdf_viewer.members m WHERE m.member = current_user))
+  WITH CHECK (room IN (SELECT m.room FROM pdf_viewer.members m WHERE m.member = current_user));
+
+CREATE OR REPLACE FUNCTION pdf_viewer.announce() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM pg_notify('pdf_viewer_' || substr(encode(sha256(convert_to(NEW.room, 'UTF8')), 'hex'), 1, 32), '');
+  RETURN NULL;
+END $$;
+DROP TRIGGER IF EXISTS announce ON pdf_viewer.changes;
+CREATE TRIGGER announce AFTER INSERT ON pdf_viewer.changes FOR EACH ROW EXECUTE FUNCTION pdf_viewer.announce();
+DROP TRIGGER IF EXISTS announce ON pdf_viewer.blobs;
+CREATE TRIGGER announce AFTER INSERT ON pdf_viewer.blobs FOR EACH ROW EXECUTE FUNCTION pdf_viewer.announce();
+INSERT INTO pdf_viewer.meta (key, value) VALUES ('schema', '1')
+  ON CONFLICT (key) DO UPDATE SET value = EXCLUDED.value;
+)sql";
+
+base::Result<int> read_version(PgConnection& db) {
+    auto exists = TRY(db.query("SELECT to_regclass('pdf_viewer.meta') IS NOT NULL"));
+    if (exists.bytes(0, 0) != std::vector<std::uint8_t>{1}) return 0;
+    auto version = TRY(db.query("SELECT value FROM pdf_viewer.meta WHERE key = 'schema'"));
+    if (version.rows() == 0) return 0;
+    return std::atoi(version.text(0, 0).c_str());
+}
+
+}  // namespace
+
+std::string room_channel(std::string_view room) {
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(room.data()), room.size());
+    return "pdf_viewer_" + sha256_hex(bytes).substr(0, 32);
+}
+
+base::Status ensure_pg_schema(PgConnection& db) {
+    auto read = read_version(db);
+    if (!read && read.error().kind == base::ErrorKind::Refused)
+        return base::fail(base::ErrorKind::Refused, "role {} has no access to the review rooms on {}; an administrator must grant it",
+                          db.user(), db.server());
+    int version = TRY(std::move(read));
+    if (version > kPgSchemaVersion)
+        return base::fail(base::ErrorKind::Unsupported, "the team room was written by a newer version (schema {})", version);
+    if (version == kPgSchemaVersion) return {};
+    TRY_STATUS(db.exec("BEGIN"));
+    auto created = [&]() -> base::Status {
+        TRY_STATUS(db.exec("SELECT pg_advisory_xact_lock($1)", {PgParam::integer(kSchemaLock)}));
+        version = TRY(read_version(db));  // another opener may have finished meanwhile
+        if (version >= kPgSchemaVersion) return {};
+        return db.exec_script(kCreateSchema);
+    }();
+    if (!created) {
+        (void)db.exec("ROLLBACK");
+        if (created.error().kind == base::ErrorKind::Refused)
+            return base::fail(base::ErrorKind::Refused,
+                              "the server has no review rooms yet and role {} may not create them; "
+                              "an administrator opens it once first",
+                              db.user());
+        return std::unexpected(base::prefixed(std::move(created.error()), "creating the team room's tables"));
+    }
+    return db.exec("COMMIT");
+}
+
+base::Status check_room_access(PgConnection& db, std::string_view room) {
+    auto allowed = TRY(db.query(R"sql(
+        SELECT EXISTS (SELECT 1 FROM pdf_viewer.members WHERE room = $1 AND member = current_user)
+            OR (SELECT rolsuper OR rolbypassrls FROM pg_roles WHERE rolname = current_user)
+            OR pg_has_role(current_user, (SELECT nspowner FROM pg_namespace WHERE nspname = 'pdf_viewer'), 'MEMBER'))sql",
+                                {PgParam::text(room)}));
+    if (allowed.bytes(0, 0) == std::vector<std::uint8_t>{1}) return {};
+    return base::fail(base::ErrorKind::Refused,
+                      "role {} has no access to review room \"{}\" on {}; an administrator must grant it", db.user(), room,
+                      db.server());
+}
+
+}  // namespace persist

@@ -1,0 +1,41 @@
+#pragma once
+// The team room's tables on a PostgreSQL server, in the schema "pdf_viewer":
+// records, relations, change logs and blobs of every room (a room is one
+// workspace), the members granted on each room, and a schema version. Rows
+// are visible only to the members of their room (row-level security); a
+// trigger notifies the room's channel on every new change or blob.
+//
+// Adding a member takes two statements by an administrator:
+//   CREATE ROLE ana LOGIN IN ROLE pdf_viewer_member;
+//   INSERT INTO pdf_viewer.members (room, member) VALUES ('<workspace>', 'ana');
+// Thread: the caller's.
+
+#include <string>
+#include <string_view>
+
+#include "platform/base/result.h"
+
+namespace persist {
+
+class PgConnection;
+
+inline constexpr int kPgSchemaVersion = 1;
+inline constexpr std::string_view kPgMemberRole = "pdf_viewer_member";
+// Blobs larger than this are refused by the server as by the import path.
+inline constexpr std::int64_t kMaxBlobBytes = 64ll << 20;
+
+// Creates the schema when the server has none, or migrates an older one, in
+// one transaction that concurrent openers wait for. Fails with Unsupported
+// for a newer schema, and with Refused when the schema is missing and the
+// role may not create it.
+base::Status ensure_pg_schema(PgConnection& db);
+
+// Fails with Refused, naming the role and the room, unless the connected
+// role is a member of `room` (or may see every room: a superuser, or the
+// schema's owner).
+base::Status check_room_access(PgConnection& db, std::string_view room);
+
+// The channel on which a room's changes are announced.
+std::string room_channel(std::string_view room);
+
+}  // namespace persist

@@ -1,0 +1,182 @@
+// Team rooms on a private PostgreSQL server: sharing through the server,
+// offline work and recovery, and access by room.
+
+#include <poll.h>
+
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/store/open_room.h"
+#include "platform/store/pg_connection.h"
+#include "platform/store/pg_schema.h"
+#include "platform/store/postgres_backend.h"
+#include "tests/store/pg_server.h"
+#include "tests/store/store_test_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using store_test::review_record;
+using store_test::ScopedEnv;
+
+template <class Done>
+bool eventually(Done&& done, std::chrono::milliseconds limit = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (done()) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return done();
+}
+
+// Creates the tables as the administrator and the members' roles.
+void set_up_members(const store_test::PgServer& server) {
+    ASSERT_TRUE(persist::PostgresBackend::open(server.url("postgres"), "ws"));
+    ASSERT_TRUE(server.sql(R"sql(
+        CREATE ROLE ana LOGIN IN ROLE pdf_viewer_member;
+        INSERT INTO pdf_viewer.members (room, member) VALUES ('ws', 'ana');
+        CREATE ROLE bo LOGIN IN ROLE pdf_viewer_member;
+        INSERT INTO pdf_viewer.members (room, member) VALUES ('ws', 'bo'), ('other', 'bo');
+        CREATE ROLE eve LOGIN IN ROLE pdf_viewer_member;
+        CREATE ROLE mallory LOGIN;)sql"));
+}
+
+// One collaborator's machine: its own data folder, hence its own local copy.
+struct Machine {
+    store_test::TempDir home;
+    persist::OpenedRoom open(const std::string& url, const char* workspace = "ws") {
+        ScopedEnv data("XDG_DATA_HOME", home.path().string());
+        ScopedEnv room("KESA_ROOM_URL", url);
+        return persist::open_room("org.example.viewer", workspace);
+    }
+};
+
+bool has_key(persist::RecordSet& set, const std::string& key) {
+    (void)set.pull();
+    return set.document().get(crdt::kRoot, key).has_value();
+}
+
+TEST(TeamRoom, ChangesAndBlobsReachAnotherMachineThroughTheServer) {
+    PV_REQUIRE_PG(server);
+    set_up_members(*server);
+    Machine first, second;
+    auto ana = first.open(server->url("ana"));
+    auto bo = second.open(server->url("bo"));
+    ASSERT_EQ(ana.records->degraded_reason(), std::nullopt) << ana.location;
+    EXPECT_EQ(ana.records->connection(), persist::RoomConnection::Online);
+    EXPECT_EQ(bo.records->connection(), persist::RoomConnection::Online);
+    const auto doc = review_record("/docs/shared.pdf");
+    ASSERT_TRUE(ana.records->switch_to(doc));
+    ASSERT_TRUE(bo.records->switch_to(doc));
+
+    const std::vector<std::uint8_t> page{'%', 'P', 'D', 'F'};
+    auto hash = ana.blobs->put(page);
+    ASSERT_TRUE(hash);
+    ASSERT_TRUE(ana.records->document().put(crdt::kRoot, "from-ana", *hash));
+    ana.records->push();
+    // Bo's idle window is woken by its change descriptor, not by polling.
+    pollfd wake{bo.records->change_fd(), POLLIN, 0};
+    ASSERT_GE(wake.fd, 0);
+    ASSERT_TRUE(eventually([&] {
+        if (::poll(&wake, 1, 100) == 1) bo.records->take_room_change();
+        return has_key(*bo.records, "from-ana");
+    }));
+    // The blob was stored before the change that names it, so it is there.
+    EXPECT_EQ(bo.blobs->state(*hash), vdoc::blobstore::kPresent);
+    EXPECT_EQ(bo.blobs->get(*hash), page);
+
+    ASSERT_TRUE(bo.records->document().put(crdt::kRoot, "from-bo", true));
+    bo.records->push();
+    ASSERT_TRUE(eventually([&] { return has_key(*ana.records, "from-bo"); }));
+    EXPECT_EQ(ana.records->document().to_json(), bo.records->document().to_json());
+
+    auto direct = persist::PostgresBackend::open(server->url("ana"), "ws");
+    ASSERT_TRUE(direct);
+    const std::vector<std::uint8_t> too_big(static_cast<std::size_t>(persist::kMaxBlobBytes) + 1, 0);
+    auto refused = (*direct)->put_blob(std::string(64, '0'), too_big);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, base::ErrorKind::Refused);
+}
+
+TEST(TeamRoom, AServerThatDiesLosesNothingAndTheRoomRecoversByItself) {
+    PV_REQUIRE_PG(server);
+    set_up_members(*server);
+    Machine machine;
+    auto room = machine.open(server->url("ana"));
+    ASSERT_EQ(room.records->connection(), persist::RoomConnection::Online);
+    const auto doc = review_record("/docs/shared.pdf");
+    ASSERT_TRUE(room.records->switch_to(doc));
+    int written = 0;
+    auto write = [&](int count) {
+        for (int i = 0; i < count; ++i, ++written) {
+            ASSERT_TRUE(room.records->document().put(crdt::kRoot, "k" + std::to_string(written), std::int64_t{written}));
+            room.records->push();
+        }
+        // Acknowledged: written to this computer.
+        ASSERT_TRUE(room.autosave->flush());
+    };
+    write(50);
+    server->kill();
+    write(50);
+    ASSERT_TRUE(eventually([&] { return room.records->connection() == persist::RoomConnection::Offline; }));
+    EXPECT_TRUE(room.records->take_room_change()) << "the window is woken to show the indicator";
+    write(50);
+    ASSERT_TRUE(server->restart());
+    ASSERT_TRUE(eventually([&] { return room.records->connection() == persist::RoomConnection::Online; }));
+    write(10);
+
+    // Another machine that opens the room now finds every change.
+    Machine other;
+    auto late = other.open(server->url("bo"));
+    ASSERT_TRUE(late.records->switch_to(doc));
+    ASSERT_TRUE(eventually([&] { return has_key(*late.records, "k" + std::to_string(written - 1)); }));
+    EXPECT_EQ(late.records->document().keys(crdt::kRoot).size(), static_cast<std::size_t>(written));
+}
+
+TEST(TeamRoom, OnlyMembersOfARoomOpenOrReadIt) {
+    PV_REQUIRE_PG(server);
+    set_up_members(*server);
+    {
+        Machine machine;
+        auto ana = machine.open(server->url("ana"));
+        ASSERT_TRUE(ana.records->switch_to(review_record("/docs/secret.pdf")));
+        ASSERT_TRUE(ana.records->document().put(crdt::kRoot, "secret", true));
+        ana.records->push();
+    }
+    struct Case {
+        const char* role;
+        const char* workspace;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"eve", "ws", "role eve has no access to review room \"ws\""},
+        {"mallory", "ws", "role mallory has no access to the review rooms"},
+        {"ana", "other", "role ana has no access to review room \"other\""},
+    };
+    for (const auto& c : cases) {
+        Machine machine;
+        auto room = machine.open(server->url(c.role), c.workspace);
+        const auto reason = room.records->degraded_reason().value_or("");
+        EXPECT_NE(reason.find(c.refusal), std::string::npos) << c.role << ": " << reason;
+        EXPECT_EQ(room.location, "memory") << c.role;
+    }
+    // Reading the tables directly shows a stranger nothing.
+    auto eve = persist::PgConnection::open(server->url("eve"));
+    ASSERT_TRUE(eve);
+    auto rows = eve->query("SELECT count(*) FROM pdf_viewer.changes");
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->integer(0, 0), 0);
+    auto bo = persist::PgConnection::open(server->url("bo"));
+    ASSERT_TRUE(bo);
+    EXPECT_GT(bo->query("SELECT count(*) FROM pdf_viewer.changes")->integer(0, 0), 0);
+    EXPECT_FALSE(eve->exec("INSERT INTO pdf_viewer.members (room, member) VALUES ('ws', 'eve')"));
+
+    ASSERT_TRUE(server->sql("UPDATE pdf_viewer.meta SET value = '99' WHERE key = 'schema'"));
+    Machine machine;
+    auto newer = machine.open(server->url("ana"));
+    EXPECT_NE(newer.records->degraded_reason().value_or("").find("newer version"), std::string::npos);
+}
+
+}  // namespace
