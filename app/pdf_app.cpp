@@ -31,6 +31,7 @@ PdfApp::~PdfApp() = default;
 
 void PdfApp::update(kesa_ui::State& state) {
     m_now = state.now();
+    watch_room(state);
     drain_worker_results();
     if (!sync_annotation_record(state)) return;
     if (crdt::Document* doc = state.document()) {
@@ -53,6 +54,19 @@ void PdfApp::seed_demo_review(crdt::Document& doc) {
     if (auto seeded = app::seed_demo_review(doc, m_host, *m_sample); !seeded)
         spdlog::warn("seeding the sample's demo review failed: {}", seeded.error().message);
     request_redraw();
+}
+
+// The room's state the window must show: a repair it made (once, as a
+// toast) and whether it is offline (a badge that stays while it is).
+void PdfApp::watch_room(kesa_ui::State& state) {
+    persist::RecordSet* records = state.records();
+    if (!records) return;
+    if (auto notice = records->take_notice()) set_status_message(std::move(*notice));
+    const bool offline = records->connection() == persist::RoomConnection::Offline;
+    if (offline != m_room_offline) {
+        m_room_offline = offline;
+        request_redraw();
+    }
 }
 
 // While the shared document does not yet hold this document's review record,

@@ -149,6 +149,7 @@ public:
     // The selection toolbar as drawn in the last frame, while one shows.
     const std::optional<kesa_ui::reader_hud::SelectionHudHits>& selection_hud() const { return m_hud; }
     bool document_loaded() const { return m_session.loaded; }
+    bool room_offline() const { return m_room_offline; }
     bool is_opening() const { return m_session.open_ticket.has_value(); }
     const std::string& display_name() const { return m_session.display_name; }
     const std::string& document_path() const { return m_session.path; }
@@ -166,6 +167,7 @@ public:
 private:
     // Update-step stages, in the order update() runs them (pdf_app_open.cpp,
     // pdf_app_plan.cpp).
+    void watch_room(kesa_ui::State& state);
     void drain_worker_results();
     void handle_opened(engine::result::Opened& opened);
     bool sync_annotation_record(kesa_ui::State& state);
@@ -296,6 +298,7 @@ private:
     bool m_visible_bitmaps_missing = false;
     bool m_document_changed = false;
     bool m_focused = true;
+    bool m_room_offline = false;  // the team room's server cannot be reached
     kesa_ui::Instant m_now{};
     std::uint64_t m_frame = 0;
 

@@ -14,6 +14,8 @@
 #include "platform/ui/theme.h"
 #include "platform/ui/toast.h"
 #include "platform/ui/toggle_group.h"
+#include "platform/store/record_set.h"
+#include "ui/room_badge.h"
 #include "ui/toolbar.h"
 
 namespace pdf_viewer::app {
@@ -336,6 +338,9 @@ void PdfApp::draw_toolbar_and_bubbles(kesa_ui::DrawContext& ctx) {
     if (m_tooltip.tick(ctx.now) && m_tooltip.region())
         kesa_ui::tooltip::draw_hover_tooltip(ctx.scene, ctx.text, ctx.theme, m_tooltip.region()->rect,
                                              m_tooltip.region()->text, m_view.regions.window);
+    if (m_room_offline)
+        ui::draw_room_badge(ctx.scene, ctx.text, ctx.theme, m_view.regions.document, persist::kOfflineIndicator,
+                            m_view.text.small);
     if (m_menu.is_open()) m_menu.draw(ctx.scene, ctx.text, ctx.theme);
     if (m_status.message && !m_status.message->empty())
         kesa_ui::toast::paint_transient(ctx.scene, ctx.text, ctx.theme, m_view.regions.document, *m_status.message,
