@@ -85,7 +85,7 @@ void PdfApp::draw(kesa_ui::DrawContext& ctx) {
     m_hits = {};
     if (!m_document_loaded) {
         ui::EmptyStateView view{.situation = empty_situation(),
-                                .error_message = m_load_error.value_or(""),
+                                .error_kind = m_load_error_kind,
                                 .pointer = m_pointer,
                                 .pointer_down = m_pointer_down,
                                 .title_size = m_text_large,
@@ -177,8 +177,9 @@ void PdfApp::clear_status_message() {
     request_redraw();
 }
 
-void PdfApp::set_load_error(std::string message) {
+void PdfApp::set_load_error(std::string message, engine::OpenErrorKind kind) {
     m_load_error = std::move(message);
+    m_load_error_kind = kind;
     request_redraw();
 }
 

@@ -16,6 +16,8 @@
 #include "document/page_plan_entry.h"
 #include "document/page_plan_sync.h"
 #include "engine/blob_access.h"
+#include "engine/open_error.h"
+#include "engine/strong_id.h"
 #include "platform/store/record_id.h"
 #include "platform/ui/clock.h"
 #include "platform/ui/geometry.h"
@@ -77,7 +79,8 @@ public:
     void set_status_message(std::string text);
     void clear_status_message();
     // Records why opening failed; shown on the empty screen while no document is loaded.
-    void set_load_error(std::string message);
+    void set_load_error(std::string message,
+                        engine::OpenErrorKind kind = engine::OpenErrorKind::Other);
 
     // Read access for the shell and tests.
     const std::string& author() const { return m_author; }
@@ -99,7 +102,7 @@ public:
 
 private:
     struct OpenTicket {
-        std::uint64_t request_id = 0;
+        engine::RequestId request_id;
         std::string path;
     };
 
@@ -110,10 +113,11 @@ private:
     void expire_status_message(kesa_ui::Instant now);
 
     // A composition of the plan by the worker: the plan and the blob states it
-    // was sent with.
+    // was sent with, and its ticket, which the worker's answer echoes.
     struct PlanComposition {
         std::vector<document::PagePlanEntry> plan;
         std::vector<std::uint8_t> blob_states;
+        engine::RequestId plan_id;
     };
     void reset_page_plan(std::size_t page_count, bool renderer_available);
     std::vector<std::uint8_t> blob_states(const std::vector<document::PagePlanEntry>& plan) const;
@@ -121,7 +125,8 @@ private:
     void handle_plan_applied(const engine::result::PlanApplied& applied);
     void handle_plan_failed(const engine::result::PlanFailed& failed);
 
-    void report_open_failure(const std::string& path, std::string_view message);
+    void report_open_failure(const std::string& path, std::string_view message,
+                             engine::OpenErrorKind kind);
     void request_open_picker();
     void request_redraw() { m_redraw = true; }
 
@@ -132,7 +137,7 @@ private:
 
     // Open document
     bool m_document_loaded = false;
-    std::uint64_t m_raster_doc = 0;  // the worker's id of the open document
+    engine::RasterDocId m_raster_doc;  // the worker's id of the open document
     std::string m_display_name;
     std::string m_document_path;
     std::size_t m_page_count = 0;
@@ -154,6 +159,7 @@ private:
     std::optional<std::string> m_status_message;
     std::optional<kesa_ui::Instant> m_status_shown_at;  // stamped by the first update after setting
     std::optional<std::string> m_load_error;
+    engine::OpenErrorKind m_load_error_kind = engine::OpenErrorKind::Other;
 
     // Frame flags
     bool m_redraw = true;

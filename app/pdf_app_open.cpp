@@ -18,23 +18,25 @@ constexpr std::string_view kWorkerUnavailable = "the PDF worker could not be sta
 }  // namespace
 
 void PdfApp::start_open(const std::string& path) {
-    if (!m_worker) return report_open_failure(path, kWorkerUnavailable);
+    using Kind = engine::OpenErrorKind;
+    if (!m_worker) return report_open_failure(path, kWorkerUnavailable, Kind::WorkerUnavailable);
     auto request_id = engine::next_request_id();
-    if (!request_id) return report_open_failure(path, request_id.error().message);
+    if (!request_id) return report_open_failure(path, request_id.error().message, Kind::Other);
     if (auto sent = m_worker->submit(engine::request::Open{path, *request_id}); !sent)
-        return report_open_failure(path, sent.error().message);
+        return report_open_failure(path, sent.error().message, Kind::WorkerUnavailable);
     m_open_ticket = OpenTicket{*request_id, path};
     set_status_message(std::string(kOpeningStatus));
 }
 
-void PdfApp::report_open_failure(const std::string& path, std::string_view message) {
+void PdfApp::report_open_failure(const std::string& path, std::string_view message,
+                                 engine::OpenErrorKind kind) {
     std::string text =
         fmt::format("Could not open {}: {}", std::filesystem::path(path).string(), message);
     spdlog::warn("{}", text);
     if (m_document_loaded)
         set_status_message(std::move(text));
     else
-        set_load_error(std::move(text));
+        set_load_error(std::move(text), kind);
 }
 
 void PdfApp::drain_worker_results() {
@@ -48,7 +50,7 @@ void PdfApp::drain_worker_results() {
             }
             const std::string path = m_open_ticket->path;
             m_open_ticket.reset();
-            m_raster_doc = opened->request_id;
+            m_raster_doc = opened->document();
             m_display_name = opened->open.display_name;
             m_document_path = path;
             m_page_count = opened->open.display.pages.size();
@@ -66,7 +68,7 @@ void PdfApp::drain_worker_results() {
             const std::string path = m_open_ticket->path;
             m_open_ticket.reset();
             if (m_status_message == kOpeningStatus) clear_status_message();
-            report_open_failure(path, failed->message);
+            report_open_failure(path, failed->message, failed->kind);
         } else if (auto* superseded = std::get_if<engine::result::SupersededOpen>(&result)) {
             if (!m_open_ticket || m_open_ticket->request_id != superseded->open.request_id) continue;
             m_open_ticket.reset();

@@ -6,6 +6,7 @@
 #include "app/pdf_app.h"
 #include "document/page_plan_sync.h"
 #include "engine/pdf_worker.h"
+#include "engine/worker_ids.h"
 
 namespace pdf_viewer::app {
 namespace {
@@ -28,7 +29,7 @@ void PdfApp::reset_page_plan(std::size_t page_count, bool renderer_available) {
     m_plan_sync = document::PagePlanSyncState{};
     m_source_page_count = page_count;
     m_renderer_available = renderer_available;
-    m_composed = PlanComposition{identity_plan(page_count), {}};
+    m_composed = PlanComposition{identity_plan(page_count), {}, {}};
     m_pending_composition.reset();
 }
 
@@ -62,13 +63,17 @@ void PdfApp::request_composition() {
     auto states = blob_states(plan);
     if (!m_pending_composition && m_composed.plan == plan && m_composed.blob_states == states) return;
     if (!m_worker) return set_status_message(std::string(kPlanWorkerUnavailable));
-    if (auto sent = m_worker->submit(engine::request::ApplyPagePlan{m_raster_doc, plan}); !sent)
+    auto plan_id = engine::next_request_id();
+    if (!plan_id) return set_status_message(std::string(kPlanWorkerUnavailable));
+    if (auto sent = m_worker->submit(engine::request::ApplyPagePlan{m_raster_doc, *plan_id, plan}); !sent)
         return set_status_message(std::string(kPlanWorkerUnavailable));
-    m_pending_composition = PlanComposition{plan, std::move(states)};
+    m_pending_composition = PlanComposition{plan, std::move(states), *plan_id};
 }
 
+// Only the answer to the composition in flight counts: an older plan's
+// answer may still arrive after a newer plan was sent.
 void PdfApp::handle_plan_applied(const engine::result::PlanApplied& applied) {
-    if (applied.document != m_raster_doc || !m_pending_composition) return;
+    if (!m_pending_composition || applied.plan_id != m_pending_composition->plan_id) return;
     m_composed = std::move(*m_pending_composition);
     m_pending_composition.reset();
     m_page_count = applied.pages.size();
@@ -76,7 +81,7 @@ void PdfApp::handle_plan_applied(const engine::result::PlanApplied& applied) {
 }
 
 void PdfApp::handle_plan_failed(const engine::result::PlanFailed& failed) {
-    if (failed.document != m_raster_doc || !m_pending_composition) return;
+    if (!m_pending_composition || failed.plan_id != m_pending_composition->plan_id) return;
     m_pending_composition.reset();
     set_status_message(fmt::format(kPlanFailedFormat, failed.message));
 }
