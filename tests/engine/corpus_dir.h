@@ -15,10 +15,12 @@ inline std::filesystem::path corpus_dir() {
     return (std::filesystem::path(PV_SOURCE_DIR) / ".." / "shared" / "corpus").lexically_normal();
 }
 
-// The one line a sweep gives when it skips for want of the corpus.
-inline std::string corpus_missing_message(const std::filesystem::path& dir) {
+// The one line a sweep (or a benchmark: `what`) gives when it skips for want
+// of the corpus.
+inline std::string corpus_missing_message(const std::filesystem::path& dir,
+                                          const std::string& what = "this sweep") {
     return "real-world corpus not found at " + dir.string() +
-           ": put the corpus folder there, or point PV_CORPUS_DIR at it, to run this sweep";
+           ": put the corpus folder there, or point PV_CORPUS_DIR at it, to run " + what;
 }
 
 }  // namespace pdf_viewer::engine::testing
