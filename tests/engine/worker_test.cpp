@@ -8,6 +8,7 @@
 #include "engine/pdfium_library.h"
 #include "engine/worker_errors.h"
 #include "platform/store/blob_store.h"
+#include "platform/store/sha256_hex.h"
 #include "tests/engine/encrypted_pdf.h"
 #include "tests/engine/pdf_builder.h"
 
@@ -49,6 +50,11 @@ class Worker : public ::testing::Test {
 protected:
     void SetUp() override {
         if (native_backend() == nullptr) GTEST_SKIP() << "PDFium is not installed";
+        // OpenSSL keeps error state on the thread that initialises it and
+        // never frees it when that thread ends. Initialise it on this thread,
+        // as the application does (its room hashes on the UI thread before
+        // any PDF work), not on the worker, which ends at exit.
+        (void)persist::sha256_hex(std::string_view("init"));
     }
 
     RasterDocId open(BlockingClient& worker, const std::filesystem::path& path) {
