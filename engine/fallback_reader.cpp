@@ -69,7 +69,8 @@ Expected<std::vector<std::string>> extract_page_texts(const poppler::document& d
 
 Expected<FallbackDocument> read_with_poppler(std::span<const std::byte> bytes, std::string title) {
     if (bytes.size() > static_cast<std::size_t>(INT_MAX))
-        return fail(Kind::TooLarge, fmt::format(fmt::runtime(kExtractionFailedTemplate), "the file is too large"));
+        return fail(Kind::TooLarge,
+                    fmt::format(fmt::runtime(kExtractionFailedTemplate), "the file is too large"));
     // poppler reads the bytes in place; they outlive `document`.
     std::unique_ptr<poppler::document> document(poppler::document::load_from_raw_data(
         reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())));

@@ -203,7 +203,8 @@ int main(int argc, char** argv) {
         else if (option == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
     }
     if (!std::filesystem::is_directory(corpus)) {
-        json skipped{{"bench", "engine"}, {"skipped", testing::corpus_missing_message(corpus, "this benchmark")}};
+        json skipped{{"bench", "engine"},
+                     {"skipped", testing::corpus_missing_message(corpus, "this benchmark")}};
         std::cout << skipped.dump() << '\n';
         return 0;
     }

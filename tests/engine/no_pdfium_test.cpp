@@ -51,7 +51,8 @@ TEST(NoPdfium, FilesOpenAsTextPagesAndEncryptedOnesAreRefused) {
     EXPECT_EQ(info["outline"], nlohmann::json::array()) << "the fallback reads no outline";
     EXPECT_EQ(info["title"], "outlined-report");
 
-    auto locked = recipes::encrypt_pdf(outlined, "outlined-locked.pdf", recipes::Cipher::Aes_256, "user-secret");
+    auto locked =
+        recipes::encrypt_pdf(outlined, "outlined-locked.pdf", recipes::Cipher::Aes_256, "user-secret");
     ASSERT_TRUE(locked) << locked.error().message;
     auto encrypted = run(tool + " '" + locked->string() + "' 2>&1");
     EXPECT_NE(encrypted.status, 0);

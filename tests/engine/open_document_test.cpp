@@ -151,7 +151,8 @@ TEST_F(OpenDocument, FailuresCarryTheirKind) {
         std::string message_start;
     };
     const std::vector<Case> cases{
-        {"missing", "/nonexistent/missing.pdf", OpenErrorKind::Unreadable, "reading /nonexistent/missing.pdf"},
+        {"missing", "/nonexistent/missing.pdf", OpenErrorKind::Unreadable,
+         "reading /nonexistent/missing.pdf"},
         {"not a PDF", testing::write_temp_file("junk.pdf", "this is not a PDF"), OpenErrorKind::Unreadable,
          "pdf text extraction failed: "},
         {"over 128 MiB", sparse, OpenErrorKind::TooLarge, "file is 129 MiB"},
@@ -162,7 +163,8 @@ TEST_F(OpenDocument, FailuresCarryTheirKind) {
         auto opened = open_document(c.path);
         ASSERT_FALSE(opened) << c.name;
         EXPECT_EQ(opened.error().kind, c.kind) << c.name;
-        EXPECT_TRUE(opened.error().message.starts_with(c.message_start)) << c.name << ": " << opened.error().message;
+        EXPECT_TRUE(opened.error().message.starts_with(c.message_start))
+            << c.name << ": " << opened.error().message;
     }
 }
 

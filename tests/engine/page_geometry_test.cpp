@@ -72,7 +72,8 @@ void expect_matches_pdfium(const PdfiumDocument& document, int index) {
 TEST(PageGeometry, AgreesWithPdfiumOnRotatedAndOffsetPages) {
     const PdfiumLibrary* library = native_backend();
     if (library == nullptr) GTEST_SKIP() << "PDFium is not installed";
-    auto page = [](std::string media, std::optional<int> rotate, std::optional<std::string> crop = std::nullopt) {
+    auto page = [](std::string media, std::optional<int> rotate,
+                   std::optional<std::string> crop = std::nullopt) {
         testing::BuilderPage built{std::move(media), rotate, ""};
         built.crop_box = std::move(crop);
         return built;

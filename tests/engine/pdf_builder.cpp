@@ -52,9 +52,11 @@ std::vector<std::string> bookmark_objects(const PdfRecipe& recipe, int base, int
             links += fmt::format(" /Next {} 0 R", base);
         if (i == 0 && recipe.outline_loop == OutlineLoop::FirstIsOwnChild)
             links += fmt::format(" /First {0} 0 R /Last {0} 0 R /Count 1", base);
-        std::string dest = bookmark.page < 0 ? std::string()
-                                             : fmt::format(" /Dest [{} 0 R /Fit]", page_base + 2 * bookmark.page);
-        objects.push_back(fmt::format("<< /Title {} /Parent 5 0 R{}{} >>", literal(bookmark.title), links, dest));
+        std::string dest = bookmark.page < 0
+                               ? std::string()
+                               : fmt::format(" /Dest [{} 0 R /Fit]", page_base + 2 * bookmark.page);
+        objects.push_back(
+            fmt::format("<< /Title {} /Parent 5 0 R{}{} >>", literal(bookmark.title), links, dest));
     }
     return objects;
 }

@@ -42,9 +42,9 @@ void report_at_exit() {
 testing::PdfRecipe busy_pages() {
     testing::PdfRecipe recipe;
     recipe.pages.assign(6, testing::BuilderPage{});
+    const std::string line = "The keeper climbed the iron stair and set the great wick alight.";
     for (auto& page : recipe.pages)
-        for (int row = 0; row < 120; ++row)
-            page.lines.push_back({20, 780.0 - row * 6.4, 5, "The keeper climbed the iron stair and set the great wick alight."});
+        for (int row = 0; row < 120; ++row) page.lines.push_back({20, 780.0 - row * 6.4, 5, line});
     return recipe;
 }
 

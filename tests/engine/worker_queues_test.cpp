@@ -186,7 +186,8 @@ TEST(WorkerQueues, ClosedClientLosesItsWorkAndResultsAndIsRefused) {
 TEST(WorkerQueues, DiscardingAPendingSaveMeansItNeverRuns) {
     WorkerQueues queues;
     SaveTicket ticket{.save_id = RequestId{42}, .document = kDoc, .target = "/out.pdf", .content = nullptr};
-    SaveTicket other_ticket{.save_id = RequestId{43}, .document = kDoc, .target = "/out.pdf", .content = nullptr};
+    SaveTicket other_ticket{
+        .save_id = RequestId{43}, .document = kDoc, .target = "/out.pdf", .content = nullptr};
     ASSERT_TRUE(queues.submit(kClient, request::Save{ticket}));
     ASSERT_TRUE(queues.submit(kOther, request::Save{other_ticket}));
     ASSERT_TRUE(queues.submit(kClient, request::DiscardSave{ticket}));

@@ -233,7 +233,8 @@ TEST_F(Worker, ImportFailuresCarryTheirMessages) {
 TEST_F(Worker, PlanResultsCarryTheTicketOfTheirPlan) {
     BlockingClient worker;
     RasterDocId document = open(worker, two_page_pdf());
-    const std::vector<document::PagePlanEntry> swapped{{"source-2", 2, std::nullopt}, {"source-1", 1, std::nullopt}};
+    const std::vector<document::PagePlanEntry> swapped{{"source-2", 2, std::nullopt},
+                                                       {"source-1", 1, std::nullopt}};
     const std::vector<document::PagePlanEntry> single{{"source-1", 1, std::nullopt}};
     const std::vector<document::PagePlanEntry> impossible{{"source-9", 9, std::nullopt}};
 
@@ -309,7 +310,8 @@ TEST_F(Worker, UnreadablePageHasNoPictureNoTextAndKeepsItsMarkThroughPlans) {
 TEST_F(Worker, OpenFailuresCarryTheirKind) {
     BlockingClient worker;
     auto plain = two_page_pdf();
-    auto locked = testing::encrypt_pdf(plain, "two-pages-locked.pdf", testing::Cipher::Aes_128, "user-secret");
+    auto locked =
+        testing::encrypt_pdf(plain, "two-pages-locked.pdf", testing::Cipher::Aes_128, "user-secret");
     ASSERT_TRUE(locked) << locked.error().message;
     struct Case {
         std::filesystem::path path;
