@@ -14,6 +14,7 @@
 #include "document/page_plan_entry.h"
 #include "document/page_plan_sync.h"
 #include "engine/display_document.h"
+#include "engine/listed_page.h"
 #include "engine/open_result.h"
 #include "engine/outline_entry.h"
 #include "engine/worker_ids.h"
@@ -26,26 +27,27 @@
 namespace pdf_viewer::app {
 
 struct OpenTicket {
-    engine::RequestId request_id = 0;
+    engine::RequestId request_id;
     std::string path;
 };
 
 // A composition of the plan by the worker: the plan and the blob states it
-// was sent with.
+// was sent with, and its ticket, which the worker's answer echoes.
 struct PlanComposition {
     std::vector<document::PagePlanEntry> plan;
     std::vector<std::uint8_t> blob_states;
+    engine::RequestId plan_id;
 };
 
 struct DocumentSession {
     bool loaded = false;
     bool sample = false;  // the built-in sample: drawn from blocks, no raster document
     engine::Backend backend = engine::Backend::Native;
-    engine::RasterDocId raster_doc = 0;
+    engine::RasterDocId raster_doc;
     std::string display_name;
     std::string path;
     engine::DisplayDocument display;
-    std::vector<engine::PageSize> source_sizes;  // the opened file's own pages
+    std::vector<engine::ListedPage> source_pages;  // the opened file's own pages
     std::vector<engine::OutlineEntry> outline;
     std::vector<ui::ShownPage> pages;            // in display order
 

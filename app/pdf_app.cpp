@@ -152,8 +152,9 @@ void PdfApp::clear_status_message() {
     request_redraw();
 }
 
-void PdfApp::set_load_error(std::string message) {
+void PdfApp::set_load_error(std::string message, engine::OpenErrorKind kind) {
     m_status.load_error = std::move(message);
+    m_status.load_error_kind = kind;
     request_redraw();
 }
 

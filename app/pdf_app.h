@@ -127,7 +127,7 @@ public:
     void set_status_message(std::string text);
     void clear_status_message();
     // Records why opening failed; shown on the empty screen while no document is loaded.
-    void set_load_error(std::string message);
+    void set_load_error(std::string message, engine::OpenErrorKind kind = engine::OpenErrorKind::Other);
 
     // The tool buttons' and digit keys' effect: any tool but Select clears
     // the text selection; Sign also opens the review sidebar.
@@ -183,7 +183,7 @@ private:
     void request_composition();
     void handle_plan_applied(const engine::result::PlanApplied& applied);
     void handle_plan_failed(const engine::result::PlanFailed& failed);
-    void report_open_failure(const std::string& path, std::string_view message);
+    void report_open_failure(const std::string& path, std::string_view message, engine::OpenErrorKind kind);
     void request_open_picker();
 
     // Frame preparation and drawing (pdf_app_frame.cpp).

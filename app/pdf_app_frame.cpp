@@ -274,7 +274,7 @@ void PdfApp::draw_document_area(kesa_ui::DrawContext& ctx) {
     const Rect& doc = m_view.regions.document;
     if (!m_session.loaded) {
         const ui::EmptyStateView view{.situation = empty_situation(),
-                                      .error_message = m_status.load_error.value_or(""),
+                                      .error_kind = m_status.load_error_kind,
                                       .pointer = m_pointer,
                                       .pointer_down = m_pointer_down,
                                       .title_size = m_view.text.large,

@@ -20,12 +20,13 @@ constexpr std::string_view kWorkerUnavailable = "the PDF worker could not be sta
 std::vector<ui::ShownPage> own_pages(const DocumentSession& session) {
     std::vector<ui::ShownPage> pages;
     const bool raster = session.has_raster();
-    const std::size_t count = raster ? session.source_sizes.size() : session.display.pages.size();
+    const std::size_t count = raster ? session.source_pages.size() : session.display.pages.size();
     for (std::size_t i = 0; i < count; ++i) {
         ui::ShownPage page;
         page.entry_id = fmt::format("source-{}", i + 1);
         if (raster) {
-            page.size = session.source_sizes[i];
+            page.size = session.source_pages[i].size;
+            if (session.source_pages[i].unreadable) page.source = ui::PageSource::Unreadable;
         } else {
             page.size = session.display.pages[i].size;
             page.source = ui::PageSource::Blocks;
@@ -39,22 +40,24 @@ std::vector<ui::ShownPage> own_pages(const DocumentSession& session) {
 }  // namespace
 
 void PdfApp::start_open(const std::string& path) {
-    if (!m_worker) return report_open_failure(path, kWorkerUnavailable);
+    using Kind = engine::OpenErrorKind;
+    if (!m_worker) return report_open_failure(path, kWorkerUnavailable, Kind::WorkerUnavailable);
     auto request_id = engine::next_request_id();
-    if (!request_id) return report_open_failure(path, request_id.error().message);
+    if (!request_id) return report_open_failure(path, request_id.error().message, Kind::Other);
     if (auto sent = m_worker->submit(engine::request::Open{path, *request_id}); !sent)
-        return report_open_failure(path, sent.error().message);
+        return report_open_failure(path, sent.error().message, Kind::WorkerUnavailable);
     m_session.open_ticket = OpenTicket{*request_id, path};
     set_status_message(std::string(kOpeningStatus));
 }
 
-void PdfApp::report_open_failure(const std::string& path, std::string_view message) {
+void PdfApp::report_open_failure(const std::string& path, std::string_view message,
+                                 engine::OpenErrorKind kind) {
     std::string text = fmt::format("Could not open {}: {}", std::filesystem::path(path).string(), message);
     spdlog::warn("{}", text);
     if (m_session.loaded)
         set_status_message(std::move(text));
     else
-        set_load_error(std::move(text));
+        set_load_error(std::move(text), kind);
 }
 
 void PdfApp::install_document(const std::string& path, engine::OpenResult& open, engine::RasterDocId raster_doc) {
@@ -65,7 +68,7 @@ void PdfApp::install_document(const std::string& path, engine::OpenResult& open,
     m_session.display_name = open.display_name;
     m_session.path = path;
     m_session.display = std::move(open.display);
-    m_session.source_sizes = std::move(open.page_list);
+    m_session.source_pages = std::move(open.page_list);
     m_session.outline = std::move(open.outline);
     m_session.annotation_record = actions::review_record_descriptor(path);
     m_selection = {};
@@ -100,7 +103,7 @@ void PdfApp::handle_opened(engine::result::Opened& opened) {
     }
     const std::string path = m_session.open_ticket->path;
     m_session.open_ticket.reset();
-    install_document(path, opened.open, opened.request_id);
+    install_document(path, opened.open, opened.document());
     clear_status_message();
     if (auto kept = m_worker->submit(engine::request::KeepDocument{m_session.raster_doc}); !kept)
         set_status_message(fmt::format("PDF source activation failed: {}", kept.error().message));
@@ -119,7 +122,7 @@ void PdfApp::drain_worker_results() {
             const std::string path = m_session.open_ticket->path;
             m_session.open_ticket.reset();
             if (m_status.message == kOpeningStatus) clear_status_message();
-            report_open_failure(path, failed->message);
+            report_open_failure(path, failed->message, failed->kind);
         } else if (auto* superseded = std::get_if<SupersededOpen>(&result)) {
             if (!m_session.open_ticket || m_session.open_ticket->request_id != superseded->open.request_id) continue;
             m_session.open_ticket.reset();

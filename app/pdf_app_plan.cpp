@@ -8,6 +8,7 @@
 #include "app/pdf_app.h"
 #include "document/page_plan_sync.h"
 #include "engine/pdf_worker.h"
+#include "engine/worker_ids.h"
 
 namespace pdf_viewer::app {
 namespace {
@@ -32,13 +33,13 @@ bool awaiting_content(const std::vector<std::uint8_t>& blob_states) {
 
 void PdfApp::reset_page_plan() {
     m_session.plan_sync = document::PagePlanSyncState{};
-    m_session.composed = PlanComposition{identity_plan(m_session.source_sizes.size()), {}};
+    m_session.composed = PlanComposition{identity_plan(m_session.source_pages.size()), {}, {}};
     m_session.pending_composition.reset();
 }
 
 void PdfApp::sync_page_plan(crdt::Document& doc) {
     const std::size_t source_pages =
-        m_session.has_raster() ? m_session.source_sizes.size() : m_session.display.pages.size();
+        m_session.has_raster() ? m_session.source_pages.size() : m_session.display.pages.size();
     const document::PagePlanSyncInput input{source_pages, m_session.renderer_available()};
     const auto outcome = document::sync_page_plan(m_session.plan_sync, doc, input);
     if (outcome.status) set_status_message(*outcome.status);
@@ -92,13 +93,18 @@ void PdfApp::request_composition() {
     if (!m_session.pending_composition && m_session.composed.plan == plan && m_session.composed.blob_states == states)
         return;
     if (!m_worker) return set_status_message(std::string(kPlanWorkerUnavailable));
-    if (auto sent = m_worker->submit(engine::request::ApplyPagePlan{m_session.raster_doc, plan}); !sent)
+    auto plan_id = engine::next_request_id();
+    if (!plan_id) return set_status_message(std::string(kPlanWorkerUnavailable));
+    if (auto sent = m_worker->submit(engine::request::ApplyPagePlan{m_session.raster_doc, *plan_id, plan}); !sent)
         return set_status_message(std::string(kPlanWorkerUnavailable));
-    m_session.pending_composition = PlanComposition{plan, std::move(states)};
+    m_session.pending_composition = PlanComposition{plan, std::move(states), *plan_id};
 }
 
+// Only the answer to the composition in flight counts: an older plan's
+// answer may still arrive after a newer plan was sent.
 void PdfApp::handle_plan_applied(const engine::result::PlanApplied& applied) {
-    if (applied.document != m_session.raster_doc || !m_session.pending_composition) return;
+    const auto& pending = m_session.pending_composition;
+    if (applied.document != m_session.raster_doc || !pending || applied.plan_id != pending->plan_id) return;
     // The reader stays on the page entry they were reading, wherever the new
     // order puts it.
     const std::uint32_t current = m_view.current_page;
@@ -110,8 +116,9 @@ void PdfApp::handle_plan_applied(const engine::result::PlanApplied& applied) {
     for (std::size_t i = 0; i < applied.pages.size(); ++i) {
         ui::ShownPage page;
         if (i < m_session.composed.plan.size()) page.entry_id = m_session.composed.plan[i].id;
-        if (applied.pages[i]) page.size = *applied.pages[i];
-        else page.source = ui::PageSource::AwaitingContent;
+        if (!applied.pages[i]) page.source = ui::PageSource::AwaitingContent;
+        else if (applied.pages[i]->unreadable) page.source = ui::PageSource::Unreadable;
+        if (applied.pages[i]) page.size = applied.pages[i]->size;
         pages.push_back(std::move(page));
     }
     show_pages(std::move(pages), SlotSize::Keep);
@@ -122,7 +129,8 @@ void PdfApp::handle_plan_applied(const engine::result::PlanApplied& applied) {
 }
 
 void PdfApp::handle_plan_failed(const engine::result::PlanFailed& failed) {
-    if (failed.document != m_session.raster_doc || !m_session.pending_composition) return;
+    const auto& pending = m_session.pending_composition;
+    if (failed.document != m_session.raster_doc || !pending || failed.plan_id != pending->plan_id) return;
     m_session.pending_composition.reset();
     set_status_message(fmt::format(kPlanFailedFormat, failed.message));
 }

@@ -40,7 +40,7 @@ bool open_menu_on_first_mark(PdfApp& app) {
 
 void set_up_scene(PdfApp& app, std::string_view scene, const std::optional<std::string>& path) {
     if (scene == "loading") return app.show_opening(std::string(kLoadingPath));
-    if (scene == "error") return app.set_load_error(std::string(kErrorMessage));
+    if (scene == "error") return app.set_load_error(std::string(kErrorMessage), engine::OpenErrorKind::Unreadable);
     if ((scene == "reorder" || scene == "import") && path) return app.start_open(*path);
     app.show_sample(build_sample_document());
     if (scene == "page-bubble") {

@@ -1,4 +1,6 @@
-# Every third-party library comes from Debian's packages (scripts/setup).
+# Every third-party library comes from Debian's packages: scripts/setup
+# installs what the application needs, scripts/setup --tests what only the
+# tests need.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(fmt REQUIRED)
@@ -14,9 +16,12 @@ pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
 pkg_check_modules(GTK4 REQUIRED IMPORTED_TARGET gtk4)
 pkg_check_modules(POPPLER_CPP REQUIRED IMPORTED_TARGET poppler-cpp)
+# Without GoogleTest (a machine set up for running the application only) the
+# application and tools still configure and build; the tests are left out.
 if(PV_BUILD_TESTS)
-  find_package(GTest REQUIRED)
-endif()
-if(PV_BUILD_BENCH)
-  find_package(benchmark REQUIRED)
+  find_package(GTest)
+  if(NOT GTest_FOUND)
+    message(STATUS "GoogleTest not found: the tests are not built (scripts/setup --tests installs it)")
+    set(PV_BUILD_TESTS OFF)
+  endif()
 endif()

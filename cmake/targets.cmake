@@ -8,8 +8,8 @@ function(pv_add_library name)
 endfunction()
 
 # pv_add_test(NAME SOURCES ... [LINKS ...]): one GoogleTest executable whose
-# cases CTest lists one by one. Tests run from the repository root so fixtures
-# resolve as tests/fixtures/... and the shared corpus as ../shared/corpus.
+# cases CTest lists one by one. Tests run from the repository root, so a
+# relative PV_CORPUS_DIR is read from there too.
 function(pv_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})

@@ -2,14 +2,15 @@
 
 namespace pdf_viewer::engine {
 
-DisplayDocument display_document_from_sizes(std::string title, std::string byline,
-                                             const std::vector<PageSize>& sizes) {
+DisplayDocument display_document_from_pages(std::string title, std::string byline,
+                                             const std::vector<ListedPage>& pages) {
     DisplayDocument document;
     document.title = std::move(title);
     document.byline = std::move(byline);
-    if (!sizes.empty()) document.default_page_size = sizes.front();
-    document.pages.reserve(sizes.size());
-    for (const PageSize& size : sizes) document.pages.push_back(DisplayPage{size, {}});
+    if (!pages.empty()) document.default_page_size = pages.front().size;
+    document.pages.reserve(pages.size());
+    for (const ListedPage& page : pages)
+        document.pages.push_back(DisplayPage{page.size, {}, page.unreadable});
     return document;
 }
 

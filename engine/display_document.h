@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/listed_page.h"
 #include "engine/page_geometry.h"
 
 namespace pdf_viewer::engine {
@@ -51,6 +52,7 @@ struct ContentBlock {
 struct DisplayPage {
     PageSize size = kDefaultPageSize;  // points
     std::vector<ContentBlock> blocks;  // empty for pages drawn from a picture
+    bool unreadable = false;           // drawn as a card: see ListedPage
 };
 
 struct DisplayDocument {
@@ -60,9 +62,10 @@ struct DisplayDocument {
     std::vector<DisplayPage> pages;
 };
 
-// One blank page per size, for documents whose pages are rasterised; the
-// default page size is the first page's, or kDefaultPageSize when there is none.
-DisplayDocument display_document_from_sizes(std::string title, std::string byline,
-                                             const std::vector<PageSize>& sizes);
+// One blank page per listed page, for documents whose pages are rasterised;
+// the default page size is the first page's, or kDefaultPageSize when there
+// is none.
+DisplayDocument display_document_from_pages(std::string title, std::string byline,
+                                             const std::vector<ListedPage>& pages);
 
 }  // namespace pdf_viewer::engine

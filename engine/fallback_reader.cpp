@@ -17,9 +17,19 @@ namespace pdf_viewer::engine {
 
 namespace {
 
-using base::ErrorKind;
+using Kind = OpenErrorKind;
+template <class T>
+using Expected = std::expected<T, OpenError>;
 
 constexpr std::string_view kExtractionFailedTemplate = "pdf text extraction failed: {}";
+
+std::unexpected<OpenError> fail(Kind kind, std::string message) {
+    return std::unexpected(OpenError{kind, std::move(message)});
+}
+
+std::unexpected<OpenError> extraction_failed(std::string_view reason) {
+    return fail(Kind::Unreadable, fmt::format(fmt::runtime(kExtractionFailedTemplate), reason));
+}
 
 // poppler prints its diagnostics to standard error unless told otherwise;
 // damaged files produce many, so they go to the debug log instead. The
@@ -34,50 +44,47 @@ void route_poppler_diagnostics() {
 }
 
 // Extracts the text of every page, bounded in total and per page.
-base::Result<std::vector<std::string>> extract_page_texts(const poppler::document& document,
-                                                          int page_count) {
+Expected<std::vector<std::string>> extract_page_texts(const poppler::document& document,
+                                                      int page_count) {
     std::vector<std::string> texts;
     texts.reserve(static_cast<std::size_t>(page_count));
     TextBudget budget(kMaxFallbackTextBytes, kMaxFallbackPageTextBytes);
     for (int index = 0; index < page_count; ++index) {
         std::unique_ptr<poppler::page> page(document.create_page(index));
-        if (!page)
-            return base::fail(ErrorKind::Corrupt, fmt::format(fmt::runtime(kExtractionFailedTemplate),
-                                                              fmt::format("page {} cannot be read", index + 1)));
+        if (!page) return extraction_failed(fmt::format("page {} cannot be read", index + 1));
         // poppler hands over a page's text in one piece; the bound is applied
         // to what it returns, before any of it is kept.
         const poppler::byte_array utf8 = page->text().to_utf8();
-        TRY_STATUS(budget.charge(utf8.size()));
+        if (auto charged = budget.charge(utf8.size()); !charged)
+            return fail(Kind::TooLarge, std::move(charged.error().message));
         std::string text;
         text.reserve(utf8.size());
         // NUL characters carry nothing readable and would cut C strings short.
         std::copy_if(utf8.begin(), utf8.end(), std::back_inserter(text), [](char c) { return c != '\0'; });
-        if (!is_valid_utf8(text)) return base::fail(ErrorKind::Corrupt, std::string(kInvalidUtf8Message));
+        if (!is_valid_utf8(text)) return fail(Kind::Unreadable, std::string(kInvalidUtf8Message));
         texts.push_back(std::move(text));
     }
     return texts;
 }
 
-base::Result<FallbackDocument> read_with_poppler(std::span<const std::byte> bytes, std::string title) {
+Expected<FallbackDocument> read_with_poppler(std::span<const std::byte> bytes, std::string title) {
     if (bytes.size() > static_cast<std::size_t>(INT_MAX))
-        return base::fail(ErrorKind::Refused, fmt::format(fmt::runtime(kExtractionFailedTemplate),
-                                                          "the file is too large"));
+        return fail(Kind::TooLarge,
+                    fmt::format(fmt::runtime(kExtractionFailedTemplate), "the file is too large"));
     // poppler reads the bytes in place; they outlive `document`.
     std::unique_ptr<poppler::document> document(poppler::document::load_from_raw_data(
         reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())));
-    if (!document)
-        return base::fail(ErrorKind::Corrupt, fmt::format(fmt::runtime(kExtractionFailedTemplate),
-                                                          "not a readable PDF document"));
+    if (!document) return extraction_failed("not a readable PDF document");
     // A file that needs a password loads locked; one with only an owner
     // password loads readable. Both need the native backend.
     if (document->is_locked() || document->is_encrypted())
-        return base::fail(ErrorKind::Unsupported, std::string(kEncryptedMessage));
+        return fail(Kind::NeedsPassword, std::string(kEncryptedMessage));
 
     const int page_count = document->pages();
-    if (page_count < 1) return base::fail(ErrorKind::Corrupt, std::string(kNoPagesMessage));
+    if (page_count < 1) return fail(Kind::Unreadable, std::string(kNoPagesMessage));
     if (page_count > kMaxFallbackPages)
-        return base::fail(ErrorKind::Refused, "the PDF has more than the {}-page open limit",
-                          kMaxFallbackPages);
+        return fail(Kind::TooManyPages,
+                    fmt::format("the PDF has more than the {}-page open limit", kMaxFallbackPages));
 
     FallbackDocument result;
     result.page_count = page_count;
@@ -94,15 +101,14 @@ base::Result<FallbackDocument> read_with_poppler(std::span<const std::byte> byte
 
 }  // namespace
 
-base::Result<FallbackDocument> read_fallback(std::span<const std::byte> bytes, std::string title) {
+Expected<FallbackDocument> read_fallback(std::span<const std::byte> bytes, std::string title) {
     route_poppler_diagnostics();
     // poppler reports through return values, but its containers may still
     // throw (an allocation on a hostile file); nothing escapes this call.
     try {
         return read_with_poppler(bytes, std::move(title));
     } catch (const std::exception& error) {
-        return base::fail(ErrorKind::Failed,
-                          fmt::format(fmt::runtime(kExtractionFailedTemplate), error.what()));
+        return extraction_failed(error.what());
     }
 }
 

@@ -6,6 +6,7 @@
 // Thread: worker only (poppler documents are not shared between threads).
 
 #include <cstddef>
+#include <expected>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "engine/display_document.h"
 #include "engine/fallback_layout.h"
 #include "engine/fallback_text_budget.h"
+#include "engine/open_error.h"
 #include "platform/base/result.h"
 
 namespace pdf_viewer::engine {
@@ -41,8 +43,11 @@ struct FallbackDocument {
 // lays out its text. `title` becomes the display document's title: the
 // caller passes the file stem, or the display name when the path has no stem.
 // The fallback reads no metadata and no outline. Errors carry the user-facing
-// messages above; nothing on hostile input aborts, and text is bounded to
-// 16 MiB.
-base::Result<FallbackDocument> read_fallback(std::span<const std::byte> bytes, std::string title);
+// messages above and their kind (NeedsPassword for an encrypted file,
+// TooManyPages, TooLarge for text over the bounds, Unreadable for anything
+// poppler cannot read); nothing on hostile input aborts, and text is bounded
+// to 16 MiB.
+std::expected<FallbackDocument, OpenError> read_fallback(std::span<const std::byte> bytes,
+                                                         std::string title);
 
 }  // namespace pdf_viewer::engine

@@ -5,11 +5,9 @@
 #include <cstdint>
 #include <memory>
 
-namespace pdf_viewer::engine {
+#include "engine/strong_id.h"
 
-using ClientId = std::uint64_t;
-using RequestId = std::uint64_t;
-using RasterDocId = std::uint64_t;
+namespace pdf_viewer::engine {
 
 class PdfClient;
 class RasterDocument;

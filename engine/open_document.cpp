@@ -1,5 +1,7 @@
 #include "engine/open_document.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "engine/display_document.h"
@@ -21,7 +23,40 @@ std::string file_stem_of(const std::filesystem::path& path) {
     return is_valid_utf8(stem) ? stem : std::string();
 }
 
-// Parses the bytes with PDFium and reads every page size. Any failure ends
+using Expected = std::expected<OpenedDocument, OpenError>;
+
+// The file could not be read, or is over the size limit.
+OpenError open_error_from_read(base::Error error) {
+    auto kind = error.kind == base::ErrorKind::Refused ? OpenErrorKind::TooLarge : OpenErrorKind::Unreadable;
+    return OpenError{kind, std::move(error.message)};
+}
+
+// Every page of the document, with pages whose size PDFium cannot read
+// listed as unreadable under the nearest readable page's size (the earlier
+// one first). nullopt when no page is readable or a readable page has an
+// unsupported size.
+std::optional<std::vector<ListedPage>> read_pages(const PdfiumDocument& document, int count) {
+    std::vector<std::optional<PageSize>> sizes;
+    sizes.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        auto size = document.page_size(i);
+        if (size && !valid_page_size(size->width, size->height)) return std::nullopt;
+        sizes.push_back(size ? std::optional(*size) : std::nullopt);
+    }
+    auto first = std::find_if(sizes.begin(), sizes.end(), [](const auto& size) { return size.has_value(); });
+    if (first == sizes.end()) return std::nullopt;
+
+    std::vector<ListedPage> pages;
+    pages.reserve(sizes.size());
+    PageSize stand_in = **first;
+    for (const auto& size : sizes) {
+        if (size) stand_in = *size;
+        pages.push_back(ListedPage{size.value_or(stand_in), !size.has_value()});
+    }
+    return pages;
+}
+
+// Parses the bytes with PDFium and reads every page size. A failure ends
 // the attempt; the caller then tries the fallback.
 std::optional<RasterSource> load_native(const PdfiumLibrary& library, std::vector<std::uint8_t> bytes) {
     auto load_start = ProfileClock::now();
@@ -32,24 +67,22 @@ std::optional<RasterSource> load_native(const PdfiumLibrary& library, std::vecto
     int count = (*document)->page_count();
     if (count < 1 || count > kMaxOpenPages) return std::nullopt;
     auto sizes_start = ProfileClock::now();
-    RasterSource source;
-    source.page_sizes.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        auto size = (*document)->page_size(i);
-        if (!size || !valid_page_size(size->width, size->height)) return std::nullopt;
-        source.page_sizes.push_back(*size);
-    }
+    auto pages = read_pages(**document, count);
+    if (!pages) return std::nullopt;
     if (profiling_enabled())
         profile_line(fmt::format("[pdf-profile]   page_size loop ({} pages): {:.1f}ms", count,
                                  elapsed_ms(sizes_start)));
+    RasterSource source;
+    source.pages = std::move(*pages);
     source.document = std::move(*document);
     return source;
 }
 
-base::Result<OpenedDocument> open_fallback(const std::filesystem::path& path, std::string display_name) {
-    auto bytes = TRY(read_bounded(path, kOpenLimitBytes));
+Expected open_fallback(const std::filesystem::path& path, std::string display_name) {
+    auto bytes = read_bounded(path, kOpenLimitBytes);
+    if (!bytes) return std::unexpected(open_error_from_read(std::move(bytes.error())));
     std::string stem = file_stem_of(path);
-    auto fallback = TRY(read_fallback(std::as_bytes(std::span(bytes)),
+    auto fallback = TRY(read_fallback(std::as_bytes(std::span(*bytes)),
                                       stem.empty() ? display_name : stem));
     OpenedDocument opened;
     opened.result.backend = Backend::Fallback;
@@ -73,9 +106,10 @@ std::string choose_title(const std::string& title, const std::filesystem::path& 
     return stem.empty() ? display_name_of(path) : stem;
 }
 
-base::Result<OpenedDocument> open_document(const std::filesystem::path& path) {
+Expected open_document(const std::filesystem::path& path) {
     auto read_start = ProfileClock::now();
-    auto bytes = TRY(read_bounded(path, kOpenLimitBytes));
+    auto bytes = read_bounded(path, kOpenLimitBytes);
+    if (!bytes) return std::unexpected(open_error_from_read(std::move(bytes.error())));
     profile("read file", read_start);
     std::string display_name = display_name_of(path);
 
@@ -83,7 +117,7 @@ base::Result<OpenedDocument> open_document(const std::filesystem::path& path) {
     std::optional<RasterSource> source;
     if (library != nullptr) {
         auto open_start = ProfileClock::now();
-        source = load_native(*library, std::move(bytes));
+        source = load_native(*library, std::move(*bytes));
         profile("Rasterizer::open (pdfium parse + page sizes)", open_start);
     }
     if (!source) return open_fallback(path, std::move(display_name));
@@ -102,8 +136,8 @@ base::Result<OpenedDocument> open_document(const std::filesystem::path& path) {
 
     opened.raster = std::make_unique<RasterDocument>(std::move(*source));
     auto pages_start = ProfileClock::now();
-    for (const auto& size : opened.raster->page_list()) result.page_list.push_back(*size);
-    result.display = display_document_from_sizes(choose_title(title, path), std::move(author),
+    result.page_list = opened.raster->sources().front().pages;
+    result.display = display_document_from_pages(choose_title(title, path), std::move(author),
                                                  result.page_list);
     profile("Document::blank_pages", pages_start);
 

@@ -3,13 +3,14 @@
 // available (page sizes, metadata, outline), else the text-only fallback.
 // Thread: worker only.
 
+#include <expected>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "engine/open_error.h"
 #include "engine/open_result.h"
 #include "engine/raster_document.h"
-#include "platform/base/result.h"
 
 namespace pdf_viewer::engine {
 
@@ -21,10 +22,16 @@ struct OpenedDocument {
     std::unique_ptr<RasterDocument> raster;  // null for a fallback document
 };
 
-// Errors carry the message the user sees: the read_bounded messages, or the
-// fallback's own ("encrypted PDFs require the native PDF backend", ...). A
-// failed native attempt is not an error; it leads to the fallback.
-base::Result<OpenedDocument> open_document(const std::filesystem::path& path);
+// Errors carry the message the user sees and its kind: the read_bounded
+// messages (Unreadable, or TooLarge for the size limit), or the fallback's own
+// ("encrypted PDFs require the native PDF backend", ...). A failed native
+// attempt is not an error; it leads to the fallback.
+//
+// Natively, a page whose size PDFium cannot read does not cost the document:
+// it is listed as unreadable with a stand-in size (see ListedPage). Only a
+// file without any readable page, or with a readable page of an unsupported
+// size, goes to the fallback.
+std::expected<OpenedDocument, OpenError> open_document(const std::filesystem::path& path);
 
 // The file name of `path`, or "Document" when it has none or it is not UTF-8.
 std::string display_name_of(const std::filesystem::path& path);

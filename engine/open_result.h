@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/display_document.h"
+#include "engine/listed_page.h"
 #include "engine/outline_entry.h"
 #include "engine/page_geometry.h"
 
@@ -19,7 +20,7 @@ struct OpenResult {
     std::string display_name;          // the file name, or "Document"
     DisplayDocument display;           // title, byline, pages, default page size
     std::string subject;               // Subject metadata; native only
-    std::vector<PageSize> page_list;   // displayed size of each slot; native only
+    std::vector<ListedPage> page_list; // each slot's size and readability; native only
     std::vector<OutlineEntry> outline; // at most kMaxOutlineEntries; native only
     std::vector<std::string> page_texts; // extracted text per page; fallback only
 };

@@ -26,7 +26,7 @@ std::optional<RasterSource> load_imported_source(const PdfiumLibrary& library,
         for (int i = 0; i < count; ++i) {
             auto size = (*document)->page_size(i);
             if (!size || !valid_page_size(size->width, size->height)) return std::nullopt;
-            source.page_sizes.push_back(*size);
+            source.pages.push_back(ListedPage{*size});
         }
         source.document = std::move(*document);
         return source;
@@ -34,7 +34,7 @@ std::optional<RasterSource> load_imported_source(const PdfiumLibrary& library,
     auto image = image_page_document(library, bytes);
     if (!image) return std::nullopt;
     source.document = std::move(image->document);
-    source.page_sizes.push_back(image->size);
+    source.pages.push_back(ListedPage{image->size});
     return source;
 }
 
@@ -53,10 +53,10 @@ std::optional<std::uint32_t> ensure_source(RasterDocument& document,
 
 }  // namespace
 
-base::Result<std::vector<std::optional<PageSize>>> apply_page_plan(
+base::Result<std::vector<std::optional<ListedPage>>> apply_page_plan(
     RasterDocument& document, const std::vector<document::PagePlanEntry>& entries,
     const BlobAccess& blobs) {
-    std::size_t opened_pages = document.sources().empty() ? 0 : document.sources().front().page_sizes.size();
+    std::size_t opened_pages = document.sources().empty() ? 0 : document.sources().front().pages.size();
     for (const auto& entry : entries) {
         if (!entry.imported && (entry.source_page < 1 || entry.source_page > opened_pages))
             return base::fail(base::ErrorKind::NotFound, "{}", kPlanNeedsMissingSource);
@@ -71,7 +71,7 @@ base::Result<std::vector<std::optional<PageSize>>> apply_page_plan(
         std::optional<SlotTarget> slot;
         if (auto source = ensure_source(document, *entry.imported, blobs)) {
             std::uint64_t page = entry.imported->page;
-            if (page >= 1 && page <= document.sources()[*source].page_sizes.size())
+            if (page >= 1 && page <= document.sources()[*source].pages.size())
                 slot = SlotTarget{*source, static_cast<std::uint32_t>(page - 1)};
         }
         slots.push_back(slot);

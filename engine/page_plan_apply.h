@@ -19,8 +19,8 @@ namespace pdf_viewer::engine {
 // leaves its slot absent until a later plan. Fails, leaving the slots as they
 // were, with "the shared page plan needs source bytes unavailable on this
 // device" when a plain entry names a page the opened file does not have.
-// Returns the size of each new slot.
-base::Result<std::vector<std::optional<PageSize>>> apply_page_plan(
+// Returns each new slot's page (nullopt for an absent slot).
+base::Result<std::vector<std::optional<ListedPage>>> apply_page_plan(
     RasterDocument& document, const std::vector<document::PagePlanEntry>& entries,
     const BlobAccess& blobs);
 

@@ -2,13 +2,16 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <thread>
 
 #include <spdlog/spdlog.h>
 
+#include "engine/pdfium_library.h"
 #include "engine/worker_jobs.h"
 #include "engine/worker_queues.h"
 
@@ -20,13 +23,29 @@ struct WorkerShared {
     std::condition_variable wake;
     WorkerQueues queues;
     std::map<ClientId, BlobAccess> blobs;
+    std::thread thread;  // joined by shut_down_worker()
 };
 
 namespace {
 
+// Set once the worker state exists, for the shutdown at exit.
+std::atomic<WorkerShared*> g_worker{nullptr};
+
+// Exit handlers and static destructors run in reverse order of their
+// registration, so the shutdown must be registered after everything the
+// worker touches: the logger here, and PDFium, whose own static objects are
+// registered when the first open loads it.
+void register_shutdown_at_exit() {
+    spdlog::default_logger_raw();
+    std::atexit(shut_down_worker);
+}
+
+// Returns when the queues shut down; leaving the loop destroys `jobs`, which
+// closes every document still open.
 void run_worker(WorkerShared& shared) {
     pthread_setname_np(pthread_self(), "pdf-source");
     WorkerJobs jobs;  // worker-private: documents and prepared saves per client
+    bool pdfium_loaded = false;
     for (;;) {
         std::optional<Job> job;
         BlobAccess blobs;
@@ -34,12 +53,17 @@ void run_worker(WorkerShared& shared) {
             std::unique_lock lock(shared.mutex);
             shared.wake.wait(lock, [&] {
                 job = shared.queues.take_next();
-                return job.has_value();
+                return job.has_value() || shared.queues.is_shut_down();
             });
+            if (!job) return;
             if (auto it = shared.blobs.find(job->client); it != shared.blobs.end()) blobs = it->second;
         }
         // No PDF work runs under the mutex.
         std::optional<WorkerResult> result = jobs.run(*job, blobs);
+        if (!pdfium_loaded && std::holds_alternative<request::Open>(job->work) && native_backend()) {
+            pdfium_loaded = true;
+            register_shutdown_at_exit();
+        }
         std::lock_guard lock(shared.mutex);
         if (result) shared.queues.post(job->client, std::move(*result));
         if (std::holds_alternative<CloseClient>(job->work)) {
@@ -50,16 +74,18 @@ void run_worker(WorkerShared& shared) {
 }
 
 WorkerShared& worker_shared() {
-    // Created with the first client and never destroyed: the thread may still
-    // be waiting on it while the process exits.
+    // Created with the first client and never destroyed: client handles that
+    // outlive the shutdown at exit still lock its mutex when they close.
     static WorkerShared* const shared = [] {
         auto* state = new WorkerShared;
         try {
-            std::thread(run_worker, std::ref(*state)).detach();
+            state->thread = std::thread(run_worker, std::ref(*state));
         } catch (const std::exception& error) {
             spdlog::error("the PDF worker thread did not start: {}", error.what());
             state->queues.set_start_error(error.what());
         }
+        g_worker.store(state, std::memory_order_release);
+        register_shutdown_at_exit();
         return state;
     }();
     return *shared;
@@ -97,6 +123,25 @@ std::vector<WorkerResult> PdfClient::drain() {
     }
     m_shared->wake.notify_all();
     return results;
+}
+
+void shut_down_worker() {
+    WorkerShared* shared = g_worker.load(std::memory_order_acquire);
+    if (shared == nullptr) return;
+    {
+        std::lock_guard lock(shared->mutex);
+        if (shared->queues.is_shut_down()) return;
+        shared->queues.shut_down();
+    }
+    shared->wake.notify_all();
+    if (shared->thread.joinable()) {
+        if (shared->thread.get_id() == std::this_thread::get_id()) {
+            shared->thread.detach();  // exit() called from a job: nothing to wait for
+            return;
+        }
+        shared->thread.join();
+    }
+    release_native_backend();
 }
 
 void PdfClient::close() {

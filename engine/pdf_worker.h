@@ -1,7 +1,8 @@
 #pragma once
 // The one "pdf-source" worker thread of the process and the client handles
 // through which application states use it. The thread starts with the first
-// connect() and runs until the process exits; jobs never stop it.
+// connect() and runs until the process exits; jobs never stop it. At exit it
+// is stopped and joined before PDFium is released (shut_down_worker).
 
 #include <memory>
 #include <vector>
@@ -49,5 +50,13 @@ private:
 // the system refused to start shows up as the "unavailable" error of every
 // submission. `blobs` serves this client's imports and page plans.
 std::unique_ptr<PdfClient> connect(BlobAccess blobs = {});
+
+// Stops the worker for good: queued work is dropped, later submissions fail
+// with "stopped", the thread finishes the job it is running and closes every
+// document, and is joined; then PDFium's global state is released. Runs by
+// itself at exit (registered by the first connect) before the objects it
+// could still touch are destroyed; a program may call it earlier. Idempotent;
+// does nothing when no client ever connected. Thread: any but the worker's.
+void shut_down_worker();
 
 }  // namespace pdf_viewer::engine

@@ -67,6 +67,7 @@ inline constexpr unsigned long kErrorPassword = 4;
 // not used. X(return type, name, parameter list).
 #define PV_PDFIUM_FUNCTIONS(X)                                                                  \
     X(void, FPDF_InitLibraryWithConfig, (const FPDF_LIBRARY_CONFIG*))                           \
+    X(void, FPDF_DestroyLibrary, ())                                                            \
     X(unsigned long, FPDF_GetLastError, ())                                                     \
     X(FPDF_DOCUMENT, FPDF_LoadMemDocument64, (const void*, std::size_t, FPDF_BYTESTRING))       \
     X(FPDF_DOCUMENT, FPDF_CreateNewDocument, ())                                                \

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 
 #include <spdlog/spdlog.h>
@@ -27,6 +28,12 @@ constexpr int kDlopenFlags = RTLD_LAZY | RTLD_LOCAL | RTLD_DEEPBIND;
 #endif
 
 constexpr const char* kBareLibraryName = "libpdfium.so";
+
+// The process-wide backend slot: filled once by discovery, emptied for good
+// by release_native_backend().
+std::once_flag g_discovery;
+const PdfiumLibrary* g_backend = nullptr;  // intentionally never freed: PDFium stays loaded
+std::atomic<bool> g_released{false};
 
 std::optional<std::string> environment_text(const char* name) {
     const char* value = std::getenv(name);
@@ -68,6 +75,8 @@ void PdfiumLibrary::initialise() const {
     call<&pdfium::PdfiumApi::FPDF_InitLibraryWithConfig>(&config);
 }
 
+void PdfiumLibrary::destroy() const { call<&pdfium::PdfiumApi::FPDF_DestroyLibrary>(); }
+
 std::vector<std::string> pdfium_candidates(const std::optional<std::string>& home) {
     std::vector<std::string> candidates{
         "/usr/lib64/libpdfium.so",
@@ -90,32 +99,45 @@ std::optional<std::string> discover_pdfium(const DiscoveryEnvironment& environme
     return std::nullopt;
 }
 
-const PdfiumLibrary* native_backend() {
-    static const PdfiumLibrary* const library = []() -> const PdfiumLibrary* {
-        DiscoveryEnvironment environment;
-        environment.pdfium_lib = environment_text("KESA_PDFIUM_LIB");
-        if (environment.pdfium_lib && !is_valid_utf8(*environment.pdfium_lib))
-            environment.pdfium_lib.reset();
-        environment.home = environment_text("HOME");
+namespace {
 
-        std::unique_ptr<PdfiumLibrary> bound;
-        auto exists = [](const std::string& path) {
-            struct stat info {};
-            return ::stat(path.c_str(), &info) == 0;
-        };
-        auto try_bind = [&bound](const std::string& path) {
-            auto result = PdfiumLibrary::bind(path);
-            if (!result) return false;
-            bound = std::move(*result);
-            return true;
-        };
-        if (!discover_pdfium(environment, exists, try_bind)) return nullptr;
-        bound->initialise();
-        spdlog::debug("PDFium loaded from {}", bound->path());
-        // Intentionally never freed: PDFium stays loaded until the process ends.
-        return bound.release();
-    }();
-    return library;
+const PdfiumLibrary* discover_native_backend() {
+    DiscoveryEnvironment environment;
+    environment.pdfium_lib = environment_text("KESA_PDFIUM_LIB");
+    if (environment.pdfium_lib && !is_valid_utf8(*environment.pdfium_lib)) environment.pdfium_lib.reset();
+    environment.home = environment_text("HOME");
+
+    std::unique_ptr<PdfiumLibrary> bound;
+    auto exists = [](const std::string& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0;
+    };
+    auto try_bind = [&bound](const std::string& path) {
+        auto result = PdfiumLibrary::bind(path);
+        if (!result) return false;
+        bound = std::move(*result);
+        return true;
+    };
+    if (!discover_pdfium(environment, exists, try_bind)) return nullptr;
+    bound->initialise();
+    spdlog::debug("PDFium loaded from {}", bound->path());
+    return bound.release();
+}
+
+}  // namespace
+
+const PdfiumLibrary* native_backend() {
+    if (g_released.load(std::memory_order_acquire)) return nullptr;
+    std::call_once(g_discovery, [] { g_backend = discover_native_backend(); });
+    return g_backend;
+}
+
+void release_native_backend() {
+    if (g_released.exchange(true, std::memory_order_acq_rel)) return;
+    // Settles a discovery that never ran (nothing to release then), or waits
+    // for one in progress.
+    std::call_once(g_discovery, [] {});
+    if (g_backend != nullptr) g_backend->destroy();
 }
 
 }  // namespace pdf_viewer::engine

@@ -43,6 +43,8 @@ public:
 
     // FPDF_InitLibraryWithConfig, once per process.
     void initialise() const;
+    // FPDF_DestroyLibrary, once, after the last use.
+    void destroy() const;
 
     const std::string& path() const { return m_path; }
 
@@ -77,5 +79,11 @@ std::optional<std::string> discover_pdfium(const DiscoveryEnvironment& environme
 // outcome, which is nullptr when no usable library was found. The library is
 // initialised before it is published and stays loaded until exit.
 const PdfiumLibrary* native_backend();
+
+// Frees PDFium's process-wide state (FPDF_DestroyLibrary) if it was
+// initialised, once; native_backend() returns nullptr from then on. For the
+// worker's shutdown at exit: call it only when no thread uses PDFium any
+// more and every document is closed.
+void release_native_backend();
 
 }  // namespace pdf_viewer::engine

@@ -11,8 +11,8 @@
 namespace pdf_viewer::engine {
 
 RasterDocument::RasterDocument(RasterSource opened) {
-    m_slots.reserve(opened.page_sizes.size());
-    for (std::uint32_t page = 0; page < opened.page_sizes.size(); ++page)
+    m_slots.reserve(opened.pages.size());
+    for (std::uint32_t page = 0; page < opened.pages.size(); ++page)
         m_slots.push_back(SlotTarget{0, page});
     m_sources.push_back(std::move(opened));
 }
@@ -26,18 +26,20 @@ std::optional<SlotTarget> RasterDocument::slot(std::size_t index) const {
     return m_slots[index];
 }
 
-std::optional<PageSize> RasterDocument::page_size_of(SlotTarget target) const {
-    if (target.source >= m_sources.size()) return std::nullopt;
-    const auto& sizes = m_sources[target.source].page_sizes;
-    if (target.page >= sizes.size()) return std::nullopt;
-    return sizes[target.page];
+const ListedPage* RasterDocument::find_page(SlotTarget target) const {
+    if (target.source >= m_sources.size()) return nullptr;
+    const auto& pages = m_sources[target.source].pages;
+    if (target.page >= pages.size()) return nullptr;
+    return &pages[target.page];
 }
 
-std::vector<std::optional<PageSize>> RasterDocument::page_list() const {
-    std::vector<std::optional<PageSize>> list;
+std::vector<std::optional<ListedPage>> RasterDocument::page_list() const {
+    std::vector<std::optional<ListedPage>> list;
     list.reserve(m_slots.size());
-    for (const auto& target : m_slots)
-        list.push_back(target ? page_size_of(*target) : std::nullopt);
+    for (const auto& target : m_slots) {
+        const ListedPage* page = target ? find_page(*target) : nullptr;
+        list.push_back(page ? std::optional(*page) : std::nullopt);
+    }
     return list;
 }
 
@@ -55,9 +57,10 @@ std::uint32_t RasterDocument::add_source(RasterSource source) {
 std::optional<RenderedPage> RasterDocument::render(std::size_t index, std::uint32_t requested_width) {
     auto target = slot(index);
     if (!target) return std::nullopt;
-    auto size = page_size_of(*target);
-    if (!size) return std::nullopt;
-    auto width = render_pixel_width(requested_width, *size);
+    const ListedPage* page = find_page(*target);
+    if (page == nullptr || page->unreadable) return std::nullopt;
+    const PageSize size = page->size;
+    auto width = render_pixel_width(requested_width, size);
     if (!width) return std::nullopt;
 
     PictureKey key{target->source, target->page, *width};
@@ -65,7 +68,7 @@ std::optional<RenderedPage> RasterDocument::render(std::size_t index, std::uint3
 
     auto start = ProfileClock::now();
     auto picture = render_page_rgba(*m_sources[target->source].document,
-                                    static_cast<int>(target->page), *size, *width);
+                                    static_cast<int>(target->page), size, *width);
     if (profiling_enabled())
         profile_line(fmt::format("[pdf-profile]   render page {} @ {}px: {:.1f}ms", index + 1,
                                  *width, elapsed_ms(start)));
@@ -78,9 +81,9 @@ std::optional<RenderedPage> RasterDocument::render(std::size_t index, std::uint3
 }
 
 SharedTextLayer RasterDocument::text(std::size_t index) {
-    static const SharedTextLayer kEmpty = std::make_shared<const TextLayer>();
     auto target = slot(index);
-    if (!target || !page_size_of(*target)) return kEmpty;
+    const ListedPage* page = target ? find_page(*target) : nullptr;
+    if (page == nullptr || page->unreadable) return std::make_shared<const TextLayer>();
     auto key = std::make_pair(target->source, target->page);
     if (auto it = m_texts.find(key); it != m_texts.end()) return it->second;
     auto layer = std::make_shared<const TextLayer>(

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/listed_page.h"
 #include "engine/page_geometry.h"
 #include "engine/picture_cache.h"
 #include "engine/text_layer.h"
@@ -22,7 +23,7 @@ class PdfiumDocument;
 
 struct RasterSource {
     std::unique_ptr<PdfiumDocument> document;
-    std::vector<PageSize> page_sizes;  // displayed size of each page, points
+    std::vector<ListedPage> pages;     // displayed size of each page, and whether it is readable
     std::string content_hash;          // blob hash of an imported source; empty for source 0
 };
 
@@ -51,8 +52,8 @@ public:
     const std::vector<std::optional<SlotTarget>>& slots() const { return m_slots; }
     void set_slots(std::vector<std::optional<SlotTarget>> slots) { m_slots = std::move(slots); }
 
-    // The size of each slot in order; nullopt for an absent slot.
-    std::vector<std::optional<PageSize>> page_list() const;
+    // Each slot's page in order; nullopt for an absent slot.
+    std::vector<std::optional<ListedPage>> page_list() const;
 
     const std::vector<RasterSource>& sources() const { return m_sources; }
     // Index of the loaded source with `content_hash`, if any.
@@ -60,16 +61,16 @@ public:
     std::uint32_t add_source(RasterSource source);
 
     // The page of slot `index` at the width the request normalises to, from
-    // the cache when possible. nullopt for an absent slot, a page that cannot
-    // be rendered or a failed render.
+    // the cache when possible. nullopt for an absent slot, an unreadable page,
+    // a page that cannot be rendered or a failed render.
     std::optional<RenderedPage> render(std::size_t index, std::uint32_t requested_width);
 
     // The text layer of slot `index`, cached per source page; the empty layer
-    // for an absent slot.
+    // for an absent slot or an unreadable page.
     SharedTextLayer text(std::size_t index);
 
 private:
-    std::optional<PageSize> page_size_of(SlotTarget target) const;
+    const ListedPage* find_page(SlotTarget target) const;
 
     std::vector<RasterSource> m_sources;
     std::vector<std::optional<SlotTarget>> m_slots;

@@ -20,9 +20,9 @@ base::Result<RequestId> next_request_id() {
     do {
         if (current == kExhausted) return std::unexpected(ids_exhausted_error());
     } while (!g_next_request.compare_exchange_weak(current, current + 1, std::memory_order_relaxed));
-    return current;
+    return RequestId{current};
 }
 
-ClientId next_client_id() { return g_next_client.fetch_add(1, std::memory_order_relaxed); }
+ClientId next_client_id() { return ClientId{g_next_client.fetch_add(1, std::memory_order_relaxed)}; }
 
 }  // namespace pdf_viewer::engine

@@ -3,16 +3,13 @@
 
 #include <cstdint>
 
+#include "engine/strong_id.h"
 #include "platform/base/result.h"
 
 namespace pdf_viewer::engine {
 
-using ClientId = std::uint64_t;
-using RequestId = std::uint64_t;
-// The request id of the Open that produced a raster document.
-using RasterDocId = std::uint64_t;
-
-// The next process-wide request id (opens, imports, saves), counting from 1.
+// The next process-wide request id (opens, page plans, imports, saves),
+// counting from 1.
 // Fails with "the PDF source worker has exhausted request ids" once the
 // counter has reached the largest 64-bit value. Thread: any (lock-free).
 base::Result<RequestId> next_request_id();

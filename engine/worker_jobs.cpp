@@ -22,7 +22,7 @@ std::optional<WorkerResult> failure_result(const Job& job, std::string message) 
     return std::visit(
         Overloaded{
             [&](const request::Open& r) -> std::optional<WorkerResult> {
-                return result::OpenFailed{r.request_id, std::move(message)};
+                return result::OpenFailed{r.request_id, std::move(message), OpenErrorKind::Other};
             },
             [&](const request::RenderPage& r) -> std::optional<WorkerResult> {
                 return result::RenderFailed{r.document, r.slot, r.width, std::move(message)};
@@ -31,7 +31,7 @@ std::optional<WorkerResult> failure_result(const Job& job, std::string message) 
                 return result::TextFailed{r.document, r.slot, std::move(message)};
             },
             [&](const request::ApplyPagePlan& r) -> std::optional<WorkerResult> {
-                return result::PlanFailed{r.document, std::move(message)};
+                return result::PlanFailed{r.document, r.plan_id, std::move(message)};
             },
             [&](const request::Save& r) -> std::optional<WorkerResult> {
                 return result::SaveFailed{r.ticket, std::move(message)};
@@ -76,9 +76,11 @@ std::optional<WorkerResult> WorkerJobs::run_job(ClientId client, Job& job, const
         Overloaded{
             [&](request::Open& open) -> std::optional<WorkerResult> {
                 auto opened = open_document(open.path);
-                if (!opened) return result::OpenFailed{open.request_id, opened.error().message};
+                if (!opened)
+                    return result::OpenFailed{open.request_id, std::move(opened.error().message),
+                                              opened.error().kind};
                 if (opened->raster)
-                    m_documents[client][open.request_id] = std::move(opened->raster);
+                    m_documents[client][raster_doc_of(open.request_id)] = std::move(opened->raster);
                 return result::Opened{open.request_id, std::move(opened->result)};
             },
             [&](request::KeepDocument& keep) -> std::optional<WorkerResult> {
@@ -87,7 +89,7 @@ std::optional<WorkerResult> WorkerJobs::run_job(ClientId client, Job& job, const
                 return std::nullopt;
             },
             [&](request::CancelOpen& cancel) -> std::optional<WorkerResult> {
-                m_documents[client].erase(cancel.request_id);
+                m_documents[client].erase(raster_doc_of(cancel.request_id));
                 return std::nullopt;
             },
             [&](request::RenderPage& render) -> std::optional<WorkerResult> {
@@ -109,10 +111,10 @@ std::optional<WorkerResult> WorkerJobs::run_job(ClientId client, Job& job, const
             [&](request::ApplyPagePlan& plan) -> std::optional<WorkerResult> {
                 RasterDocument* document = find_document(client, plan.document);
                 if (document == nullptr)
-                    return result::PlanFailed{plan.document, std::string(kDocumentNotActive)};
+                    return result::PlanFailed{plan.document, plan.plan_id, std::string(kDocumentNotActive)};
                 auto pages = apply_page_plan(*document, plan.entries, blobs);
-                if (!pages) return result::PlanFailed{plan.document, pages.error().message};
-                return result::PlanApplied{plan.document, std::move(*pages)};
+                if (!pages) return result::PlanFailed{plan.document, plan.plan_id, pages.error().message};
+                return result::PlanApplied{plan.document, plan.plan_id, std::move(*pages)};
             },
             [&](request::Save& save) -> std::optional<WorkerResult> {
                 if (find_document(client, save.ticket.document) == nullptr)

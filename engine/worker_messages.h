@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "document/page_plan_entry.h"
+#include "engine/open_error.h"
 #include "engine/open_result.h"
 #include "engine/page_geometry.h"
 #include "engine/picture.h"
@@ -25,8 +26,8 @@ struct SaveContent;
 
 // Identifies one save through its Save, Publish save and Discard save.
 struct SaveTicket {
-    RequestId save_id = 0;
-    RasterDocId document = 0;
+    RequestId save_id;
+    RasterDocId document;
     std::filesystem::path target;
     std::shared_ptr<const SaveContent> content;  // shared read-only with the UI
 
@@ -38,9 +39,9 @@ struct SaveTicket {
 
 // The fields of an Import request, returned unchanged with its result.
 struct ImportRequest {
-    RasterDocId document = 0;
+    RasterDocId document;
     std::filesystem::path path;
-    RequestId request_id = 0;
+    RequestId request_id;
     std::uint32_t current_page = 0;       // the UI's page position when the import began
     std::optional<std::string> after_id;  // page-plan entry after which pages go
 };
@@ -57,25 +58,30 @@ namespace request {
 
 struct Open {
     std::filesystem::path path;
-    RequestId request_id = 0;
+    RequestId request_id;
 };
 struct KeepDocument {
-    RasterDocId document = 0;
+    RasterDocId document;
 };
 struct CancelOpen {
-    RequestId request_id = 0;
+    RequestId request_id;
 };
 struct RenderPage {
-    RasterDocId document = 0;
+    RasterDocId document;
     std::uint32_t slot = 0;   // 0-based position in the displayed order
     std::uint32_t width = 0;  // pixels; normalised to 24-px steps on submission
 };
 struct ExtractText {
-    RasterDocId document = 0;
+    RasterDocId document;
     std::uint32_t slot = 0;
 };
+// `plan_id` is the composition's ticket: a fresh request id that both of its
+// results echo, so a client that sent a newer plan can tell an older plan's
+// answer from the one it waits for. A newer plan replaces one still pending
+// in the lane; the replaced one gets no result.
 struct ApplyPagePlan {
-    RasterDocId document = 0;
+    RasterDocId document;
+    RequestId plan_id;
     std::vector<document::PagePlanEntry> entries;
 };
 struct Save {
@@ -101,12 +107,16 @@ using Request = std::variant<request::Open, request::KeepDocument, request::Canc
 namespace result {
 
 struct Opened {
-    RequestId request_id = 0;  // also the raster document id of a native document
+    RequestId request_id;
     OpenResult open;
+
+    // The raster document of a native open (a fallback open has none).
+    RasterDocId document() const { return raster_doc_of(request_id); }
 };
 struct OpenFailed {
-    RequestId request_id = 0;
+    RequestId request_id;
     std::string message;
+    OpenErrorKind kind = OpenErrorKind::Other;
 };
 struct SupersededOpen {
     request::Open open;
@@ -114,33 +124,36 @@ struct SupersededOpen {
 // `width` is the normalised requested width; the picture may be narrower
 // when the page is too tall for the pixel cap.
 struct PagePicture {
-    RasterDocId document = 0;
+    RasterDocId document;
     std::uint32_t slot = 0;
     std::uint32_t width = 0;
     SharedPicture picture;
 };
 struct PageText {
-    RasterDocId document = 0;
+    RasterDocId document;
     std::uint32_t slot = 0;
     SharedTextLayer text;
 };
 struct RenderFailed {
-    RasterDocId document = 0;
+    RasterDocId document;
     std::uint32_t slot = 0;
     std::uint32_t width = 0;
     std::string message;  // empty when the page simply has no picture
 };
 struct TextFailed {
-    RasterDocId document = 0;
+    RasterDocId document;
     std::uint32_t slot = 0;
     std::string message;
 };
 struct PlanApplied {
-    RasterDocId document = 0;
-    std::vector<std::optional<PageSize>> pages;  // per slot; nullopt while a page awaits content
+    RasterDocId document;
+    RequestId plan_id;  // the ticket of the ApplyPagePlan this answers
+    // Per slot; nullopt while a page awaits content (imported bytes not here yet).
+    std::vector<std::optional<ListedPage>> pages;
 };
 struct PlanFailed {
-    RasterDocId document = 0;
+    RasterDocId document;
+    RequestId plan_id;  // the ticket of the ApplyPagePlan this answers
     std::string message;
 };
 struct ImportReady {

@@ -24,7 +24,7 @@ std::size_t measure(const WorkerResult& result) {
 // document, slot and width; texts and text failures by document and slot.
 struct LargeKey {
     bool picture = false;
-    RasterDocId document = 0;
+    RasterDocId document;
     std::uint32_t slot = 0;
     std::uint32_t width = 0;
     bool operator==(const LargeKey&) const = default;
@@ -96,7 +96,7 @@ void WorkerQueues::purge_page_jobs(ClientId client) {
 
 base::Status WorkerQueues::submit(ClientId client, Request request) {
     if (m_start_error) return std::unexpected(unavailable_error(*m_start_error));
-    if (m_stopped.contains(client)) return std::unexpected(stopped_error());
+    if (m_shut_down || m_stopped.contains(client)) return std::unexpected(stopped_error());
 
     auto push_priority = [&](auto work) -> base::Status {
         if (m_priority.size() >= kMaxQueuedJobs) return std::unexpected(queue_full_error());
@@ -193,7 +193,23 @@ void WorkerQueues::close(ClientId client) {
         m_close_lane.push_back(client);
 }
 
+void WorkerQueues::shut_down() {
+    m_shut_down = true;
+    m_priority.clear();
+    m_render.clear();
+    m_text.clear();
+    m_open_lane = {};
+    m_plan_lane = {};
+    m_save_lane = {};
+    m_import_lane = {};
+    m_close_lane.clear();
+    m_small.clear();
+    m_large.clear();
+    m_large_bytes = 0;
+}
+
 std::optional<Job> WorkerQueues::take_next() {
+    if (m_shut_down) return std::nullopt;
     if (!m_close_lane.empty()) {
         ClientId client = m_close_lane.front();
         m_close_lane.pop_front();

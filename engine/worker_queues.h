@@ -22,7 +22,7 @@ namespace pdf_viewer::engine {
 struct CloseClient {};
 
 struct Job {
-    ClientId client = 0;
+    ClientId client;
     std::variant<request::Open, request::KeepDocument, request::CancelOpen, request::RenderPage,
                  request::ExtractText, request::ApplyPagePlan, request::Save, request::Import,
                  request::PublishSave, request::DiscardSave, CloseClient>
@@ -61,6 +61,12 @@ public:
 
     void set_start_error(std::string error) { m_start_error = std::move(error); }
 
+    // The process is exiting: queued work and undrained results are dropped,
+    // every later submission fails with "stopped" and take_next() finds
+    // nothing more. Irreversible.
+    void shut_down();
+    bool is_shut_down() const { return m_shut_down; }
+
     // What a submission through a closed handle fails with: unavailable when
     // the thread never started, else stopped.
     base::Error closed_client_error() const;
@@ -93,6 +99,7 @@ private:
     void recompute_large_bytes();
 
     std::optional<std::string> m_start_error;
+    bool m_shut_down = false;
     std::set<ClientId> m_stopped;
     std::deque<Job> m_priority;
     std::deque<Job> m_render;

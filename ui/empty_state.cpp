@@ -1,7 +1,6 @@
 #include "ui/empty_state.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "platform/ui/button.h"
@@ -46,17 +45,6 @@ constexpr Size kTrackSize{108, 4};
 constexpr double kTrackGap = 4;
 constexpr double kTrackFill = 0.62;
 constexpr double kSubtitleMargin = 80;  // the subtitle wraps to the area's width minus this
-
-std::string lower_ascii(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
-bool contains(std::string_view haystack, std::string_view needle) {
-    return haystack.find(needle) != std::string_view::npos;
-}
 
 // A page with its top-right corner folded over.
 void draw_page_icon(kesa_ui::DrawContext& ctx, const Rect& r) {
@@ -107,11 +95,16 @@ void draw_file_glyph(kesa_ui::Scene& scene, const Rect& box, Color color) {
 
 }  // namespace
 
-std::string_view error_subtitle(std::string_view message) {
-    const std::string lower = lower_ascii(message);
-    if (contains(lower, "password") || contains(lower, "encrypt")) return kPasswordSubtitle;
-    if (contains(lower, "unavailable") || contains(lower, "not a readable pdf"))
-        return kUnreadableSubtitle;
+std::string_view error_subtitle(engine::OpenErrorKind kind) {
+    using Kind = engine::OpenErrorKind;
+    switch (kind) {
+        case Kind::NeedsPassword: return kPasswordSubtitle;
+        case Kind::Unreadable: return kUnreadableSubtitle;
+        case Kind::TooLarge:
+        case Kind::TooManyPages:
+        case Kind::WorkerUnavailable:
+        case Kind::Other: break;
+    }
     return kGenericSubtitle;
 }
 
@@ -129,7 +122,7 @@ EmptyStateHits draw_empty_state(kesa_ui::DrawContext& ctx, const Rect& area,
         subtitle = kOpeningSubtitle;
     } else if (view.situation == EmptySituation::OpenFailed) {
         title = kOpenFailedTitle;
-        subtitle = error_subtitle(view.error_message);
+        subtitle = error_subtitle(view.error_kind);
         title_color = c.error;
     }
 

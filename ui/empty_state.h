@@ -3,9 +3,9 @@
 // call to open a PDF, the opening progress, or why opening failed.
 
 #include <optional>
-#include <string>
 #include <string_view>
 
+#include "engine/open_error.h"
 #include "platform/ui/geometry.h"
 
 namespace kesa_ui {
@@ -23,14 +23,13 @@ inline constexpr std::string_view kOpenButtonLabel = "Open a PDF…";
 
 enum class EmptySituation { NoDocument, Opening, OpenFailed };
 
-// The subtitle under "Couldn't open this document", chosen from the error
-// message (case-insensitively): a password hint, an unreadable-file hint, or
-// the generic advice.
-std::string_view error_subtitle(std::string_view message);
+// The subtitle under "Couldn't open this document", chosen from the kind of
+// the failure: a password hint, an unreadable-file hint, or the generic advice.
+std::string_view error_subtitle(engine::OpenErrorKind kind);
 
 struct EmptyStateView {
     EmptySituation situation = EmptySituation::NoDocument;
-    std::string error_message;        // for OpenFailed
+    engine::OpenErrorKind error_kind = engine::OpenErrorKind::Other;  // for OpenFailed
     std::optional<kesa_ui::Point> pointer;  // last pointer position, for hover
     bool pointer_down = false;        // the primary button is held
     double title_size = 20;

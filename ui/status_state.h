@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/open_error.h"
 #include "platform/ui/clock.h"
 
 namespace pdf_viewer::ui {
@@ -16,6 +17,7 @@ struct StatusState {
     // when the user can first see it.
     std::optional<kesa_ui::Instant> shown_at;
     std::optional<std::string> load_error;
+    engine::OpenErrorKind load_error_kind = engine::OpenErrorKind::Other;
 
     void set(std::string text) {
         message = std::move(text);

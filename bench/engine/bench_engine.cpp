@@ -3,6 +3,9 @@
 // with our time, the peers' and the ratios.
 //
 //   bench_engine [--corpus DIR] [--runs N]
+//
+// The corpus folder defaults to PV_CORPUS_DIR, else ../shared/corpus beside
+// the repository; without it the benchmark says it skipped and exits 0.
 
 #include <chrono>
 #include <cstdlib>
@@ -17,6 +20,7 @@
 #include "engine/blocking_client.h"
 #include "engine/open_document.h"
 #include "engine/pdfium_library.h"
+#include "tests/engine/corpus_dir.h"
 
 namespace {
 
@@ -43,8 +47,8 @@ std::optional<std::pair<RasterDocId, std::size_t>> open_fresh(BlockingClient& wo
     auto answer = worker.open(path, kWait);
     if (!answer || !std::holds_alternative<result::Opened>(*answer)) return std::nullopt;
     const auto& opened = std::get<result::Opened>(*answer);
-    if (!worker.client().submit(request::KeepDocument{opened.request_id})) return std::nullopt;
-    return std::make_pair(opened.request_id, opened.open.page_list.size());
+    if (!worker.client().submit(request::KeepDocument{opened.document()})) return std::nullopt;
+    return std::make_pair(opened.document(), opened.open.page_list.size());
 }
 
 // Renders every page at kWidth through the worker, RGBA in memory. Returns
@@ -125,7 +129,7 @@ void bench_open(BlockingClient& worker, const std::filesystem::path& path, int r
         }
         if (const auto* opened = std::get_if<result::Opened>(&*answer)) {
             outcome = json{{"opened_pages", opened->open.page_list.size()}};
-            if (!worker.client().submit(request::KeepDocument{0})) return;
+            if (!worker.client().submit(request::KeepDocument{})) return;
         } else {
             outcome = json{{"open_failed", std::get<result::OpenFailed>(*answer).message}};
         }
@@ -191,12 +195,18 @@ std::optional<std::filesystem::path> merged_file(const std::string& name, const 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::filesystem::path corpus = PV_SOURCE_DIR "/../shared/corpus";
+    std::filesystem::path corpus = testing::corpus_dir();
     int runs = 3;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string option = argv[i];
         if (option == "--corpus") corpus = argv[i + 1];
         else if (option == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
+    }
+    if (!std::filesystem::is_directory(corpus)) {
+        json skipped{{"bench", "engine"},
+                     {"skipped", testing::corpus_missing_message(corpus, "this benchmark")}};
+        std::cout << skipped.dump() << '\n';
+        return 0;
     }
     if (native_backend() == nullptr) {
         std::cerr << "bench_engine: PDFium is not installed (run scripts/setup)\n";

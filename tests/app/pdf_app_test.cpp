@@ -12,6 +12,7 @@
 #include "platform/ui/state.h"
 #include "platform/ui/theme.h"
 #include "tests/app/app_render.h"
+#include "tests/engine/pdf_builder.h"
 
 namespace pdf_viewer::app {
 namespace {
@@ -136,14 +137,23 @@ kesa_ui::FrameHarness opened_harness(const std::string& path) {
     return harness;
 }
 
+// A few pages of text with an outline, as the fixture of the open tests.
+std::string built_pdf(const std::string& name, std::size_t pages) {
+    namespace recipes = engine::testing;
+    recipes::PdfRecipe recipe;
+    recipe.pages.assign(pages, recipes::BuilderPage{"0 0 612 792", 0, "A page of text"});
+    recipe.bookmarks = {{"First", 0}, {"Last", static_cast<int>(pages) - 1}};
+    return recipes::write_pdf(name, recipe).string();
+}
+
 TEST(PdfApp, OpeningARealPdfLoadsItAndSwitchesToItsReviewRecord) {
-    const std::string path = PV_SOURCE_DIR "/../shared/corpus/pdfium__bookmarks.pdf";
+    const std::string path = built_pdf("bookmarks.pdf", 2);
     auto harness = opened_harness(path);
     PdfApp& app = app_of(harness);
     ASSERT_TRUE(app.document_loaded()) << app.load_error().value_or("");
     EXPECT_FALSE(app.is_opening());
-    EXPECT_GT(app.page_count(), 0u);
-    EXPECT_EQ(app.display_name(), "pdfium__bookmarks.pdf");
+    EXPECT_EQ(app.page_count(), 2u);
+    EXPECT_EQ(app.display_name(), "bookmarks.pdf");
     EXPECT_FALSE(app.open_button_rect().has_value());  // no empty state over a document
 
     const std::string key = "file:" + record::normalise(path);
@@ -161,8 +171,7 @@ std::vector<std::string> plan_ids(const std::vector<document::PagePlanEntry>& pl
 }
 
 TEST(PdfApp, OpeningSeedsTheSharedPlanAndAPlanEditIsComposedByTheWorker) {
-    // pdfium__rectangles_multi_pages.pdf has 5 pages.
-    auto harness = opened_harness(PV_SOURCE_DIR "/../shared/corpus/pdfium__rectangles_multi_pages.pdf");
+    auto harness = opened_harness(built_pdf("five-pages.pdf", 5));
     PdfApp& app = app_of(harness);
     ASSERT_TRUE(app.document_loaded()) << app.load_error().value_or("");
     crdt::Document& doc = harness.state().records()->document();

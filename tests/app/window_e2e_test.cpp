@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/engine/pdf_builder.h"
+
 extern char** environ;
 
 namespace {
@@ -198,8 +200,12 @@ TEST_F(WindowEndToEnd, WindowOpensIdlesWithoutCpuAndClosesWithStatusZero) {
 // Opening a file keeps frames coming until the worker answers; afterwards
 // the window must fall idle again.
 TEST_F(WindowEndToEnd, WindowFallsIdleAfterOpeningAFileFromTheCommandLine) {
-    for (const std::string& file :
-         {std::string(PV_SOURCE_DIR "/../shared/corpus/pdfium__bookmarks.pdf"), std::string("/nonexistent.pdf")}) {
+    namespace recipes = pdf_viewer::engine::testing;
+    recipes::PdfRecipe recipe;
+    recipe.pages.assign(2, recipes::BuilderPage{"0 0 612 792", 0, "A page of text"});
+    recipe.bookmarks = {{"First", 0}, {"Last", 1}};
+    const std::string built = recipes::write_pdf("e2e-bookmarks.pdf", recipe).string();
+    for (const std::string& file : {built, std::string("/nonexistent.pdf")}) {
         SCOPED_TRACE(file);
         start_viewer({file});
         ASSERT_FALSE(find_window().empty()) << viewer_log();

@@ -1,6 +1,6 @@
-// Every file of the shared corpus, opened through the worker: each opens with
-// the page count its manifest records, or ends in one of the messages the
-// open path defines, within ten seconds.
+// Every file of the real-world corpus, opened through the worker: each opens
+// with the page count its manifest records, or ends in one of the messages
+// the open path defines, within ten seconds. Skipped without the corpus.
 
 #include <fstream>
 #include <sstream>
@@ -8,13 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/blocking_client.h"
+#include "tests/engine/corpus_dir.h"
 
 namespace pdf_viewer::engine {
 namespace {
 
 using namespace std::chrono_literals;
-
-const std::string kCorpus = PV_SOURCE_DIR "/../shared/corpus/";
 
 struct ManifestRow {
     std::string file;
@@ -23,8 +22,8 @@ struct ManifestRow {
     std::string password;  // the user password; empty when none
 };
 
-std::vector<ManifestRow> read_manifest() {
-    std::ifstream manifest(kCorpus + "MANIFEST.tsv");
+std::vector<ManifestRow> read_manifest(const std::filesystem::path& corpus) {
+    std::ifstream manifest(corpus / "MANIFEST.tsv");
     std::string line;
     std::getline(manifest, line);
     std::vector<std::string> header;
@@ -59,18 +58,22 @@ bool is_defined_open_failure(const std::string& message) {
 }
 
 TEST(Corpus, EveryFileOpensWithItsPageCountOrADefinedMessage) {
-    auto rows = read_manifest();
-    ASSERT_GE(rows.size(), 40u) << "the corpus manifest is missing or short";
+    const auto corpus = testing::corpus_dir();
+    if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << testing::corpus_missing_message(corpus);
+    auto rows = read_manifest(corpus);
+    ASSERT_GE(rows.size(), 40u) << "the corpus manifest at " << corpus << " is missing or short";
     BlockingClient worker;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.file);
-        auto answer = worker.open(kCorpus + row.file, 10s);
+        auto answer = worker.open(corpus / row.file, 10s);
         ASSERT_TRUE(answer) << "no answer within 10 s";
-        ASSERT_TRUE(worker.client().submit(request::KeepDocument{0}));  // release what we opened
+        ASSERT_TRUE(worker.client().submit(request::KeepDocument{}));  // release what we opened
 
         if (row.encrypted && !row.password.empty()) {
             ASSERT_TRUE(std::holds_alternative<result::OpenFailed>(*answer));
-            EXPECT_EQ(std::get<result::OpenFailed>(*answer).message, "encrypted PDFs require the native PDF backend");
+            const auto& failed = std::get<result::OpenFailed>(*answer);
+            EXPECT_EQ(failed.message, "encrypted PDFs require the native PDF backend");
+            EXPECT_EQ(failed.kind, OpenErrorKind::NeedsPassword);
             continue;
         }
         if (const auto* failed = std::get_if<result::OpenFailed>(&*answer)) {

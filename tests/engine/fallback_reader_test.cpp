@@ -13,6 +13,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "tests/engine/corpus_dir.h"
+#include "tests/engine/encrypted_pdf.h"
+#include "tests/engine/pdf_builder.h"
+
 namespace pdf_viewer::engine {
 namespace {
 
@@ -124,13 +128,25 @@ std::vector<std::byte> pdf_repeating_page(const std::vector<std::string>& lines,
     return writer.finish();
 }
 
-const std::string kCorpus = PV_SOURCE_DIR "/../shared/corpus/";
-
-std::vector<std::byte> corpus_file(const std::string& name) {
-    std::ifstream in(kCorpus + name, std::ios::binary);
+std::vector<std::byte> file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
     std::vector<char> chars{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const auto* begin = reinterpret_cast<const std::byte*>(chars.data());
     return {begin, begin + chars.size()};
+}
+
+// The bytes of a one-page text file encrypted by qpdf; empty (and a test
+// failure) when qpdf could not make it.
+std::vector<std::byte> encrypted_bytes(testing::Cipher cipher, const std::string& user_password) {
+    testing::PdfRecipe recipe;
+    recipe.pages[0].text = "Hello, world!";
+    auto plain = testing::write_pdf("fallback-plain.pdf", recipe);
+    auto encrypted = testing::encrypt_pdf(plain, "fallback-encrypted.pdf", cipher, user_password);
+    if (!encrypted) {
+        ADD_FAILURE() << encrypted.error().message;
+        return {};
+    }
+    return file_bytes(*encrypted);
 }
 
 std::span<const std::byte> bytes_of(std::string_view text) {
@@ -216,17 +232,17 @@ TEST(FallbackReader, RefusesWithTheUserFacingMessages) {
         std::string message;
     };
     std::vector<Case> cases = {
-        {"encrypted with a user password", corpus_file("pdfium__encrypted.pdf"),
+        {"encrypted with a user password", encrypted_bytes(testing::Cipher::Aes_128, "user-secret"),
          std::string(kEncryptedMessage)},
-        {"encrypted with an empty user password", corpus_file("qpdf__qpdf__qtest__qpdf__enc-R2_V1.pdf"),
+        {"encrypted with an empty user password", encrypted_bytes(testing::Cipher::Rc4_40, ""),
          std::string(kEncryptedMessage)},
-        {"AES-256 encrypted", corpus_file("pdfium__encrypted_hello_world_r6.pdf"),
+        {"AES-256 encrypted", encrypted_bytes(testing::Cipher::Aes_256, "user-secret"),
          std::string(kEncryptedMessage)},
         {"more than 2048 pages", pdf_repeating_page({"x"}, 2049), too_many},
         {"no pages", pdf_with_pages({}), std::string(kNoPagesMessage)},
     };
     for (const Case& c : cases) {
-        ASSERT_FALSE(c.bytes.empty()) << c.name << ": corpus file missing";
+        ASSERT_FALSE(c.bytes.empty()) << c.name << ": fixture missing";
         auto document = read_fallback(c.bytes, "t");
         ASSERT_FALSE(document.has_value()) << c.name;
         EXPECT_EQ(document.error().message, c.message) << c.name;
@@ -296,8 +312,10 @@ TEST(TextBudget, ChargesPagesAgainstTheDocumentTotal) {
 }
 
 TEST(FallbackReader, ReadsEveryCorpusFileOrRefusesItWithAKnownMessage) {
-    std::ifstream manifest(kCorpus + "MANIFEST.tsv");
-    if (!manifest) GTEST_SKIP() << "no corpus at " << kCorpus;
+    const auto corpus = testing::corpus_dir();
+    if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << testing::corpus_missing_message(corpus);
+    std::ifstream manifest(corpus / "MANIFEST.tsv");
+    ASSERT_TRUE(manifest) << "the corpus at " << corpus << " has no MANIFEST.tsv";
     std::string row;
     std::getline(manifest, row);  // column names
     int files = 0;
@@ -315,7 +333,7 @@ TEST(FallbackReader, ReadsEveryCorpusFileOrRefusesItWithAKnownMessage) {
         const bool encrypted = columns[10] == "y";
         ++files;
 
-        auto document = read_fallback(corpus_file(name), "t");
+        auto document = read_fallback(file_bytes(corpus / name), "t");
         if (encrypted) {
             ASSERT_FALSE(document.has_value()) << name;
             EXPECT_EQ(document.error().message, kEncryptedMessage) << name;
@@ -337,11 +355,25 @@ TEST(FallbackReader, ReadsEveryCorpusFileOrRefusesItWithAKnownMessage) {
     EXPECT_GT(files, 0);
 }
 
-TEST(FallbackReader, ExtractsTheTextOfARealFile) {
-    auto document = read_fallback(corpus_file("pdfium__hello_world.pdf"), "hello_world");
+// Lines placed anywhere on the page, in several sizes, come out whole and in
+// reading order, top to bottom.
+TEST(FallbackReader, ExtractsTextLinesPlacedAcrossThePage) {
+    testing::PdfRecipe recipe;
+    recipe.pages[0].lines = {{300, 120, 9, "Footnote at the bottom"},
+                             {72, 720, 24, "Hello, world!"},
+                             {200, 400, 12, "A line in the middle"}};
+    auto document = read_fallback(file_bytes(testing::write_pdf("hello.pdf", recipe)), "hello");
     ASSERT_TRUE(document.has_value()) << document.error().message;
     ASSERT_EQ(document->page_count, 1);
-    EXPECT_NE(document->page_texts[0].find("Hello, world!"), std::string::npos) << document->page_texts[0];
+    const std::string& text = document->page_texts[0];
+    const auto hello = text.find("Hello, world!");
+    const auto middle = text.find("A line in the middle");
+    const auto footnote = text.find("Footnote at the bottom");
+    ASSERT_NE(hello, std::string::npos) << text;
+    ASSERT_NE(middle, std::string::npos) << text;
+    ASSERT_NE(footnote, std::string::npos) << text;
+    EXPECT_LT(hello, middle) << text;
+    EXPECT_LT(middle, footnote) << text;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include <cairo-pdf.h>
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -26,6 +27,29 @@ testing::PdfRecipe text_page_recipe() {
     return recipe;
 }
 
+// A page written by Cairo, as many producers write them: text in system
+// fonts embedded as subsets (a TrueType family and the CFF-flavoured Inter
+// the application ships with), hinted and drawn by FreeType when rendered.
+std::filesystem::path embedded_fonts_pdf() {
+    auto path = testing::write_temp_file("freetype_embedded.pdf", "");
+    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), 612, 792);
+    cairo_t* cr = cairo_create(surface);
+    double y = 100;
+    for (const char* family : {"DejaVu Sans", "DejaVu Serif", "Inter"}) {
+        cairo_select_font_face(cr, family, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        for (double size : {9.0, 14.0, 31.0}) {
+            cairo_set_font_size(cr, size);
+            cairo_move_to(cr, 40, y);
+            cairo_show_text(cr, "Hamburgefonstiv 0123456789 \u00e9\u00df\u0142");
+            y += size * 1.6;
+        }
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+    return path;
+}
+
 TEST(FreetypeIsolation, RenderingMatchesAProcessWithoutSystemFreetype) {
 #ifdef PV_SANITIZER_BUILD
     GTEST_SKIP() << "sanitizer builds load PDFium without DEEPBIND, which the sanitizers refuse";
@@ -39,7 +63,7 @@ TEST(FreetypeIsolation, RenderingMatchesAProcessWithoutSystemFreetype) {
     if (library == nullptr) GTEST_SKIP() << "PDFium is not installed";
 
     // Text-heavy pages: the standard-font page exercises PDFium's built-in
-    // fonts, the corpus page embedded Type 1 and TrueType fonts.
+    // fonts, the Cairo page fonts embedded in the file.
     struct Case {
         std::string path;
         int page;
@@ -48,8 +72,7 @@ TEST(FreetypeIsolation, RenderingMatchesAProcessWithoutSystemFreetype) {
         "freetype_text.pdf", testing::build_pdf(text_page_recipe()));
     std::vector<Case> cases{
         {built.string(), 0},
-        {PV_SOURCE_DIR "/../shared/corpus/pypdf__009-pdflatex-geotopo__GeoTopo-komprimiert.pdf", 4},
-        {PV_SOURCE_DIR "/../shared/corpus/pdfium__latin_extended.pdf", 0},
+        {embedded_fonts_pdf().string(), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

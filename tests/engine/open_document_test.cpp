@@ -6,12 +6,11 @@
 #include "engine/open_document.h"
 #include "engine/pdfium_library.h"
 #include "engine/read_bounded.h"
+#include "tests/engine/encrypted_pdf.h"
 #include "tests/engine/pdf_builder.h"
 
 namespace pdf_viewer::engine {
 namespace {
-
-const std::string kCorpus = PV_SOURCE_DIR "/../shared/corpus/";
 
 class OpenDocument : public ::testing::Test {
 protected:
@@ -80,10 +79,10 @@ TEST_F(OpenDocument, PageSizesAreTheDisplayedSizes) {
     ASSERT_TRUE(opened);
     const auto& pages = opened->result.page_list;
     ASSERT_EQ(pages.size(), 3u);
-    EXPECT_EQ(pages[1].width, 792);
-    EXPECT_EQ(pages[1].height, 612);
-    EXPECT_EQ(pages[2].width, 400);
-    EXPECT_EQ(pages[2].height, 300);
+    EXPECT_EQ(pages[1].size.width, 792);
+    EXPECT_EQ(pages[1].size.height, 612);
+    EXPECT_EQ(pages[2].size.width, 400);
+    EXPECT_EQ(pages[2].size.height, 300);
     EXPECT_EQ(opened->result.display.default_page_size.width, 612);
 }
 
@@ -116,17 +115,100 @@ TEST_F(OpenDocument, OutlineIsFlatCappedAndSkipsBlankTitles) {
 }
 
 TEST_F(OpenDocument, CircularBookmarksAreListedOnce) {
-    auto opened = open_document(kCorpus + "pdfium__bookmarks_circular.pdf");
-    ASSERT_TRUE(opened);
-    std::vector<std::string> titles;
-    for (const auto& entry : opened->result.outline) titles.push_back(entry.title);
-    EXPECT_EQ(titles, (std::vector<std::string>{"A Good Beginning", "A Good Ending"}));
+    for (auto loop : {testing::OutlineLoop::LastLinksToFirst, testing::OutlineLoop::FirstIsOwnChild}) {
+        SCOPED_TRACE(static_cast<int>(loop));
+        testing::PdfRecipe recipe;
+        recipe.pages.resize(2);
+        recipe.bookmarks = {{"A Good Beginning", 0}, {"A Good Ending", 1}};
+        recipe.outline_loop = loop;
+        auto opened = open_document(testing::write_pdf("circular.pdf", recipe));
+        ASSERT_TRUE(opened) << opened.error().message;
+        std::vector<std::string> titles;
+        for (const auto& entry : opened->result.outline) titles.push_back(entry.title);
+        EXPECT_EQ(titles, (std::vector<std::string>{"A Good Beginning", "A Good Ending"}));
+    }
 }
 
 TEST_F(OpenDocument, PasswordProtectedFilesEndAtTheFallbackRefusal) {
-    auto opened = open_document(kCorpus + "pdfium__encrypted.pdf");
+    auto plain = testing::write_pdf("secret-plain.pdf", {});
+    auto encrypted = testing::encrypt_pdf(plain, "secret.pdf", testing::Cipher::Aes_128, "user-secret");
+    ASSERT_TRUE(encrypted) << encrypted.error().message;
+    auto opened = open_document(*encrypted);
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error().message, "encrypted PDFs require the native PDF backend");
+    EXPECT_EQ(opened.error().kind, OpenErrorKind::NeedsPassword);
+}
+
+TEST_F(OpenDocument, FailuresCarryTheirKind) {
+    auto sparse = testing::write_temp_file("huge.pdf", "");
+    ASSERT_EQ(::truncate(sparse.c_str(), 129LL << 20), 0);
+    testing::PdfRecipe too_many;
+    too_many.pages.resize(2049);
+    struct Case {
+        const char* name;
+        std::filesystem::path path;
+        OpenErrorKind kind;
+        std::string message_start;
+    };
+    const std::vector<Case> cases{
+        {"missing", "/nonexistent/missing.pdf", OpenErrorKind::Unreadable,
+         "reading /nonexistent/missing.pdf"},
+        {"not a PDF", testing::write_temp_file("junk.pdf", "this is not a PDF"), OpenErrorKind::Unreadable,
+         "pdf text extraction failed: "},
+        {"over 128 MiB", sparse, OpenErrorKind::TooLarge, "file is 129 MiB"},
+        {"over 2048 pages", testing::write_pdf("many.pdf", too_many), OpenErrorKind::TooManyPages,
+         "the PDF has more than the 2048-page open limit"},
+    };
+    for (const Case& c : cases) {
+        auto opened = open_document(c.path);
+        ASSERT_FALSE(opened) << c.name;
+        EXPECT_EQ(opened.error().kind, c.kind) << c.name;
+        EXPECT_TRUE(opened.error().message.starts_with(c.message_start))
+            << c.name << ": " << opened.error().message;
+    }
+}
+
+// A page object PDFium cannot read costs only that page: the document opens
+// natively, the page keeps its place under its neighbour's size and is marked.
+TEST_F(OpenDocument, DamagedPagesOpenAsUnreadableUnderTheirNeighboursSize) {
+    const testing::BuilderPage small{"0 0 300 400", 0, "small"};
+    const testing::BuilderPage large{"0 0 500 600", 0, "large"};
+    testing::BuilderPage damaged;
+    damaged.damaged = true;
+    struct Case {
+        const char* name;
+        std::vector<testing::BuilderPage> pages;
+        std::vector<bool> unreadable;
+        std::vector<double> widths;
+    };
+    const std::vector<Case> cases{
+        {"between two pages", {small, damaged, large}, {false, true, false}, {300, 300, 500}},
+        {"first page", {damaged, large, small}, {true, false, false}, {500, 500, 300}},
+        {"two in a row at the end", {small, damaged, damaged}, {false, true, true}, {300, 300, 300}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::PdfRecipe recipe;
+        recipe.pages = c.pages;
+        auto opened = open_document(testing::write_pdf("damaged.pdf", recipe));
+        ASSERT_TRUE(opened) << opened.error().message;
+        const OpenResult& result = opened->result;
+        EXPECT_EQ(result.backend, Backend::Native);
+        ASSERT_EQ(result.page_list.size(), c.pages.size());
+        ASSERT_EQ(result.display.pages.size(), c.pages.size());
+        for (std::size_t i = 0; i < c.pages.size(); ++i) {
+            EXPECT_EQ(result.page_list[i].unreadable, c.unreadable[i]) << "page " << i + 1;
+            EXPECT_EQ(result.display.pages[i].unreadable, c.unreadable[i]) << "page " << i + 1;
+            EXPECT_EQ(result.page_list[i].size.width, c.widths[i]) << "page " << i + 1;
+            EXPECT_EQ(result.display.pages[i].size.width, c.widths[i]) << "page " << i + 1;
+        }
+    }
+
+    testing::PdfRecipe nothing_readable;
+    nothing_readable.pages = {damaged, damaged};
+    auto refused = open_document(testing::write_pdf("all-damaged.pdf", nothing_readable));
+    ASSERT_FALSE(refused) << "a file without a readable page still goes to the fallback, which refuses it";
+    EXPECT_EQ(refused.error().message, "pdf text extraction failed: page 1 cannot be read");
 }
 
 }  // namespace

@@ -1,6 +1,3 @@
-#include <fstream>
-#include <iterator>
-
 #include <gtest/gtest.h>
 
 #include "engine/page_geometry.h"
@@ -75,23 +72,34 @@ void expect_matches_pdfium(const PdfiumDocument& document, int index) {
 TEST(PageGeometry, AgreesWithPdfiumOnRotatedAndOffsetPages) {
     const PdfiumLibrary* library = native_backend();
     if (library == nullptr) GTEST_SKIP() << "PDFium is not installed";
+    auto page = [](std::string media, std::optional<int> rotate,
+                   std::optional<std::string> crop = std::nullopt) {
+        testing::BuilderPage built{std::move(media), rotate, ""};
+        built.crop_box = std::move(crop);
+        return built;
+    };
     testing::PdfRecipe recipe;
     recipe.pages.clear();
-    for (int rotate : {0, 90, 180, 270}) recipe.pages.push_back({"100 200 400 600", rotate, ""});
+    for (int rotate : {0, 90, 180, 270}) recipe.pages.push_back(page("100 200 400 600", rotate));
+    // A crop box inside the media box decides what is shown; boxes may sit
+    // below and left of the origin; pages may take their rotation from the
+    // page tree.
+    for (int rotate : {0, 90, 270}) recipe.pages.push_back(page("0 0 612 792", rotate, "50 60 550 700"));
+    recipe.pages.push_back(page("-100 -200 300 400", 180));
+    recipe.pages.push_back(page("0 0 300 500", std::nullopt));
+    recipe.pages.push_back(page("20 30 320 530", std::nullopt, "40 50 300 500"));
+    recipe.inherited_rotate = 90;
     std::string built = testing::build_pdf(recipe);
     auto document = PdfiumDocument::load(*library, {built.begin(), built.end()});
     ASSERT_TRUE(document);
-    for (int i = 0; i < 4; ++i) expect_matches_pdfium(**document, i);
+    ASSERT_EQ((*document)->page_count(), static_cast<int>(recipe.pages.size()));
+    for (int i = 0; i < (*document)->page_count(); ++i) expect_matches_pdfium(**document, i);
 
-    for (const char* name : {"qpdf__qpdf__qtest__qpdf__boxes.pdf", "qpdf__qpdf__qtest__qpdf__inherited-rotate.pdf",
-                             "pypdf__015-arabic__habibi-rotated.pdf"}) {
-        SCOPED_TRACE(name);
-        std::ifstream file(std::string(PV_SOURCE_DIR "/../shared/corpus/") + name, std::ios::binary);
-        std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
-        auto corpus = PdfiumDocument::load(*library, std::move(bytes));
-        ASSERT_TRUE(corpus);
-        for (int i = 0; i < (*corpus)->page_count(); ++i) expect_matches_pdfium(**corpus, i);
-    }
+    // The inherited rotation is applied: the 300 x 500 page shows landscape.
+    auto inherited = (*document)->page_size(8);
+    ASSERT_TRUE(inherited);
+    EXPECT_NEAR(inherited->width, 500, 1e-3);
+    EXPECT_NEAR(inherited->height, 300, 1e-3);
 }
 
 }  // namespace

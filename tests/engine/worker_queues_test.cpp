@@ -6,9 +6,10 @@
 namespace pdf_viewer::engine {
 namespace {
 
-constexpr ClientId kClient = 7;
-constexpr ClientId kOther = 8;
-constexpr RasterDocId kDoc = 100;
+constexpr ClientId kClient{7};
+constexpr ClientId kOther{8};
+constexpr RasterDocId kDoc{100};
+constexpr RequestId kPlan{50};
 
 result::PagePicture picture_result(std::uint32_t slot, std::size_t bytes, std::uint32_t width = 96) {
     auto picture = std::make_shared<Picture>();
@@ -43,17 +44,17 @@ constexpr std::size_t kind_of = IndexOf<T, decltype(Job::work)>::value;
 
 TEST(WorkerQueues, SecondOpenReplacesThePendingOneAndAnswersItAsSuperseded) {
     WorkerQueues queues;
-    ASSERT_TRUE(queues.submit(kClient, request::Open{"/a.pdf", 1}));
-    ASSERT_TRUE(queues.submit(kClient, request::Open{"/b.pdf", 2}));
+    ASSERT_TRUE(queues.submit(kClient, request::Open{"/a.pdf", RequestId{1}}));
+    ASSERT_TRUE(queues.submit(kClient, request::Open{"/b.pdf", RequestId{2}}));
     auto results = queues.drain(kClient);
     ASSERT_EQ(results.size(), 1u);
     const auto& superseded = std::get<result::SupersededOpen>(results[0]);
-    EXPECT_EQ(superseded.open.request_id, 1u);
+    EXPECT_EQ(superseded.open.request_id, RequestId{1});
     EXPECT_EQ(superseded.open.path, "/a.pdf");
 
     auto job = queues.take_next();
     ASSERT_TRUE(job);
-    EXPECT_EQ(std::get<request::Open>(job->work).request_id, 2u);
+    EXPECT_EQ(std::get<request::Open>(job->work).request_id, RequestId{2});
     EXPECT_FALSE(queues.take_next());
 }
 
@@ -84,18 +85,18 @@ TEST(WorkerQueues, ServiceOrderFollowsLanePriorityAndAlternatesRenderAndText) {
     WorkerQueues queues;
     ASSERT_TRUE(queues.submit(kOther, request::Import{}));
     ASSERT_TRUE(queues.submit(kOther, request::Save{}));
-    ASSERT_TRUE(queues.submit(kOther, request::ApplyPagePlan{kDoc, {}}));
-    ASSERT_TRUE(queues.submit(kOther, request::Open{"/x.pdf", 3}));
+    ASSERT_TRUE(queues.submit(kOther, request::ApplyPagePlan{kDoc, kPlan, {}}));
+    ASSERT_TRUE(queues.submit(kOther, request::Open{"/x.pdf", RequestId{3}}));
     ASSERT_TRUE(queues.submit(kOther, request::KeepDocument{kDoc}));
     queues.close(kOther);  // drops kOther's queued work, queues its teardown
     ASSERT_TRUE(queues.submit(kClient, request::Import{}));
     ASSERT_TRUE(queues.submit(kClient, request::Save{}));
-    ASSERT_TRUE(queues.submit(kClient, request::ApplyPagePlan{kDoc, {}}));
+    ASSERT_TRUE(queues.submit(kClient, request::ApplyPagePlan{kDoc, kPlan, {}}));
     ASSERT_TRUE(queues.submit(kClient, request::RenderPage{kDoc, 0, 960}));
     ASSERT_TRUE(queues.submit(kClient, request::RenderPage{kDoc, 1, 960}));
     ASSERT_TRUE(queues.submit(kClient, request::RenderPage{kDoc, 2, 960}));
     ASSERT_TRUE(queues.submit(kClient, request::ExtractText{kDoc, 0}));
-    ASSERT_TRUE(queues.submit(kClient, request::CancelOpen{4}));
+    ASSERT_TRUE(queues.submit(kClient, request::CancelOpen{RequestId{4}}));
 
     EXPECT_EQ(take_all(queues),
               (std::vector<std::size_t>{kind_of<CloseClient>, kind_of<request::CancelOpen>,
@@ -110,9 +111,9 @@ TEST(WorkerQueues, OpenAndPagePlanPurgeTheClientsPageJobsOnly) {
     ASSERT_TRUE(queues.submit(kClient, request::RenderPage{kDoc, 0, 960}));
     ASSERT_TRUE(queues.submit(kClient, request::ExtractText{kDoc, 0}));
     ASSERT_TRUE(queues.submit(kOther, request::RenderPage{kDoc, 0, 960}));
-    ASSERT_TRUE(queues.submit(kClient, request::ApplyPagePlan{kDoc, {}}));
+    ASSERT_TRUE(queues.submit(kClient, request::ApplyPagePlan{kDoc, kPlan, {}}));
     ASSERT_TRUE(queues.submit(kClient, request::RenderPage{kDoc, 1, 960}));
-    ASSERT_TRUE(queues.submit(kClient, request::Open{"/new.pdf", 9}));
+    ASSERT_TRUE(queues.submit(kClient, request::Open{"/new.pdf", RequestId{9}}));
 
     std::vector<std::pair<ClientId, std::size_t>> jobs;
     while (auto job = queues.take_next()) jobs.emplace_back(job->client, job->work.index());
@@ -123,14 +124,14 @@ TEST(WorkerQueues, OpenAndPagePlanPurgeTheClientsPageJobsOnly) {
 
 TEST(WorkerQueues, ClientThatNeverDrainsIsGatedButKeepsRendering) {
     WorkerQueues queues;
-    for (RequestId id = 1; id <= WorkerQueues::kSmallResultGate; ++id)
-        queues.post(kClient, result::OpenFailed{id, "bad"});
-    EXPECT_EQ(error_of(queues.submit(kClient, request::Open{"/a.pdf", 99})), kWorkerQueueFull);
+    for (std::uint64_t id = 1; id <= WorkerQueues::kSmallResultGate; ++id)
+        queues.post(kClient, result::OpenFailed{RequestId{id}, "bad"});
+    EXPECT_EQ(error_of(queues.submit(kClient, request::Open{"/a.pdf", RequestId{99}})), kWorkerQueueFull);
     EXPECT_EQ(error_of(queues.submit(kClient, request::Save{})), kWorkerQueueFull);
     EXPECT_EQ(error_of(queues.submit(kClient, request::Import{})), kWorkerQueueFull);
     EXPECT_TRUE(queues.submit(kClient, request::RenderPage{kDoc, 0, 960}));
-    EXPECT_TRUE(queues.submit(kClient, request::ApplyPagePlan{kDoc, {}}));
-    EXPECT_TRUE(queues.submit(kOther, request::Open{"/a.pdf", 100})) << "the gate is per client";
+    EXPECT_TRUE(queues.submit(kClient, request::ApplyPagePlan{kDoc, kPlan, {}}));
+    EXPECT_TRUE(queues.submit(kOther, request::Open{"/a.pdf", RequestId{100}})) << "the gate is per client";
 
     // Pictures keep flowing; only the newest 64 stay.
     for (std::uint32_t slot = 0; slot < 70; ++slot) queues.post(kClient, picture_result(slot, 16));
@@ -138,7 +139,7 @@ TEST(WorkerQueues, ClientThatNeverDrainsIsGatedButKeepsRendering) {
     ASSERT_EQ(results.size(), WorkerQueues::kSmallResultGate + WorkerQueues::kMaxLargeResults);
     EXPECT_EQ(std::get<result::PagePicture>(results[WorkerQueues::kSmallResultGate]).slot, 6u);
     EXPECT_EQ(std::get<result::PagePicture>(results.back()).slot, 69u);
-    EXPECT_TRUE(queues.submit(kClient, request::Open{"/a.pdf", 101})) << "draining lifts the gate";
+    EXPECT_TRUE(queues.submit(kClient, request::Open{"/a.pdf", RequestId{101}})) << "draining lifts the gate";
 }
 
 TEST(WorkerQueues, LargeResultsAreBoundedInBytesAndReplaceTheSameQuestion) {
@@ -166,16 +167,16 @@ TEST(WorkerQueues, LargeResultsAreBoundedInBytesAndReplaceTheSameQuestion) {
 
 TEST(WorkerQueues, ClosedClientLosesItsWorkAndResultsAndIsRefused) {
     WorkerQueues queues;
-    ASSERT_TRUE(queues.submit(kClient, request::Open{"/a.pdf", 1}));
+    ASSERT_TRUE(queues.submit(kClient, request::Open{"/a.pdf", RequestId{1}}));
     ASSERT_TRUE(queues.submit(kClient, request::RenderPage{kDoc, 0, 960}));
     ASSERT_TRUE(queues.submit(kClient, request::KeepDocument{kDoc}));
-    queues.post(kClient, result::OpenFailed{5, "old"});
+    queues.post(kClient, result::OpenFailed{RequestId{5}, "old"});
     queues.post(kClient, picture_result(0, 64));
     queues.close(kClient);
     queues.close(kClient);
 
     EXPECT_EQ(error_of(queues.submit(kClient, request::RenderPage{kDoc, 0, 960})), kWorkerStopped);
-    queues.post(kClient, result::OpenFailed{6, "late"});
+    queues.post(kClient, result::OpenFailed{RequestId{6}, "late"});
     queues.post(kClient, picture_result(1, 64));
     EXPECT_TRUE(queues.drain(kClient).empty());
     EXPECT_EQ(queues.large_result_bytes(), 0u);
@@ -184,18 +185,35 @@ TEST(WorkerQueues, ClosedClientLosesItsWorkAndResultsAndIsRefused) {
 
 TEST(WorkerQueues, DiscardingAPendingSaveMeansItNeverRuns) {
     WorkerQueues queues;
-    SaveTicket ticket{.save_id = 42, .document = kDoc, .target = "/out.pdf", .content = nullptr};
-    SaveTicket other_ticket{.save_id = 43, .document = kDoc, .target = "/out.pdf", .content = nullptr};
+    SaveTicket ticket{.save_id = RequestId{42}, .document = kDoc, .target = "/out.pdf", .content = nullptr};
+    SaveTicket other_ticket{
+        .save_id = RequestId{43}, .document = kDoc, .target = "/out.pdf", .content = nullptr};
     ASSERT_TRUE(queues.submit(kClient, request::Save{ticket}));
     ASSERT_TRUE(queues.submit(kOther, request::Save{other_ticket}));
     ASSERT_TRUE(queues.submit(kClient, request::DiscardSave{ticket}));
     EXPECT_EQ(take_all(queues), (std::vector<std::size_t>{kind_of<request::DiscardSave>, kind_of<request::Save>}));
 }
 
+TEST(WorkerQueues, ShutDownDropsEverythingAndRefusesWhatComesAfter) {
+    WorkerQueues queues;
+    ASSERT_TRUE(queues.submit(kClient, request::Open{"/a.pdf", RequestId{1}}));
+    ASSERT_TRUE(queues.submit(kClient, request::RenderPage{kDoc, 0, 960}));
+    ASSERT_TRUE(queues.submit(kOther, request::ApplyPagePlan{kDoc, kPlan, {}}));
+    queues.close(kOther);
+    queues.post(kClient, picture_result(0, 64));
+    queues.shut_down();
+
+    EXPECT_TRUE(queues.is_shut_down());
+    EXPECT_FALSE(queues.take_next()) << "not even the pending teardown runs";
+    EXPECT_TRUE(queues.drain(kClient).empty());
+    EXPECT_EQ(error_of(queues.submit(kClient, request::RenderPage{kDoc, 0, 960})), kWorkerStopped);
+    EXPECT_EQ(error_of(queues.submit(ClientId{99}, request::Open{"/b.pdf", RequestId{2}})), kWorkerStopped);
+}
+
 TEST(WorkerQueues, StartErrorMakesEverySubmissionUnavailable) {
     WorkerQueues queues;
     queues.set_start_error("Resource temporarily unavailable");
-    EXPECT_EQ(error_of(queues.submit(kClient, request::Open{"/a.pdf", 1})),
+    EXPECT_EQ(error_of(queues.submit(kClient, request::Open{"/a.pdf", RequestId{1}})),
               "the PDF source worker is unavailable: Resource temporarily unavailable");
 }
 

@@ -8,6 +8,8 @@
 #include "engine/pdfium_library.h"
 #include "engine/worker_errors.h"
 #include "platform/store/blob_store.h"
+#include "platform/store/sha256_hex.h"
+#include "tests/engine/encrypted_pdf.h"
 #include "tests/engine/pdf_builder.h"
 
 namespace pdf_viewer::engine {
@@ -38,16 +40,27 @@ std::filesystem::path two_page_pdf() {
     return testing::write_temp_file("two-pages.pdf", testing::build_pdf(recipe));
 }
 
+RequestId plan_id() {
+    auto id = next_request_id();
+    EXPECT_TRUE(id);
+    return id.value_or(RequestId{});
+}
+
 class Worker : public ::testing::Test {
 protected:
     void SetUp() override {
         if (native_backend() == nullptr) GTEST_SKIP() << "PDFium is not installed";
+        // OpenSSL keeps error state on the thread that initialises it and
+        // never frees it when that thread ends. Initialise it on this thread,
+        // as the application does (its room hashes on the UI thread before
+        // any PDF work), not on the worker, which ends at exit.
+        (void)persist::sha256_hex(std::string_view("init"));
     }
 
     RasterDocId open(BlockingClient& worker, const std::filesystem::path& path) {
         auto answer = worker.open(path, kWait);
         EXPECT_TRUE(answer && std::holds_alternative<result::Opened>(*answer));
-        return answer ? std::get<result::Opened>(*answer).request_id : 0;
+        return answer ? std::get<result::Opened>(*answer).document() : RasterDocId{};
     }
 
     template <class R>
@@ -137,7 +150,7 @@ TEST_F(Worker, ClosedClientIsRefusedAndGetsNothing) {
     ASSERT_TRUE(id);
     ASSERT_TRUE(worker.client().submit(request::Open{two_page_pdf(), *id}));
     worker.client().close();
-    auto refused = worker.client().submit(request::RenderPage{*id, 0, 960});
+    auto refused = worker.client().submit(request::RenderPage{raster_doc_of(*id), 0, 960});
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, kWorkerStopped);
     EXPECT_FALSE(worker.wait_for([](const WorkerResult&) { return true; }, 300ms));
@@ -165,12 +178,12 @@ TEST_F(Worker, PagePlansReorderPagesAndLoadImportedContentByHash) {
                                               {"import-1", 1, imported},
                                               {"source-1", 1, std::nullopt},
                                               {"import-2", 2, beyond}};
-    ASSERT_TRUE(worker.client().submit(request::ApplyPagePlan{document, plan}));
+    ASSERT_TRUE(worker.client().submit(request::ApplyPagePlan{document, plan_id(), plan}));
     auto applied = wait_for<result::PlanApplied>(worker);
     ASSERT_EQ(applied.pages.size(), 4u);
     ASSERT_TRUE(applied.pages[0] && applied.pages[1] && applied.pages[2]);
-    EXPECT_EQ(applied.pages[0]->width, 792) << "source page 2 is the rotated one";
-    EXPECT_DOUBLE_EQ(applied.pages[1]->height, 306);
+    EXPECT_EQ(applied.pages[0]->size.width, 792) << "source page 2 is the rotated one";
+    EXPECT_DOUBLE_EQ(applied.pages[1]->size.height, 306);
     EXPECT_FALSE(applied.pages[3]) << "an image has only page 1";
 
     ASSERT_TRUE(worker.client().submit(request::RenderPage{document, 1, 600}));
@@ -182,7 +195,7 @@ TEST_F(Worker, PagePlansReorderPagesAndLoadImportedContentByHash) {
     EXPECT_NEAR(picture.picture->rgba[middle], 0x80, 8);
 
     std::vector<document::PagePlanEntry> impossible{{"source-9", 9, std::nullopt}};
-    ASSERT_TRUE(worker.client().submit(request::ApplyPagePlan{document, impossible}));
+    ASSERT_TRUE(worker.client().submit(request::ApplyPagePlan{document, plan_id(), impossible}));
     EXPECT_EQ(wait_for<result::PlanFailed>(worker).message, kPlanNeedsMissingSource);
 }
 
@@ -203,7 +216,7 @@ TEST_F(Worker, ImportFailuresCarryTheirMessages) {
     };
     for (const auto& c : cases) {
         auto path = testing::write_temp_file(c.name, c.bytes);
-        ASSERT_TRUE(worker.client().submit(request::Import{{document, path, 1, 0, std::nullopt}}));
+        ASSERT_TRUE(worker.client().submit(request::Import{{document, path, RequestId{1}, 0, std::nullopt}}));
         EXPECT_EQ(wait_for<result::ImportFailed>(worker).message, c.message) << c.name;
     }
     for (const auto& c : cases) {
@@ -211,6 +224,104 @@ TEST_F(Worker, ImportFailuresCarryTheirMessages) {
         auto hash = vdoc::blobstore::BlobStore::in_memory()->put(bytes);
         ASSERT_TRUE(hash);
         EXPECT_EQ(store->state(*hash), vdoc::blobstore::kAbsent) << c.name << ": failed imports store nothing";
+    }
+}
+
+// Each composition is answered under its own ticket, so a client that sent a
+// newer plan while an older one ran can tell the answers apart; a plan still
+// waiting in the lane when a newer one comes is dropped without an answer.
+TEST_F(Worker, PlanResultsCarryTheTicketOfTheirPlan) {
+    BlockingClient worker;
+    RasterDocId document = open(worker, two_page_pdf());
+    const std::vector<document::PagePlanEntry> swapped{{"source-2", 2, std::nullopt},
+                                                       {"source-1", 1, std::nullopt}};
+    const std::vector<document::PagePlanEntry> single{{"source-1", 1, std::nullopt}};
+    const std::vector<document::PagePlanEntry> impossible{{"source-9", 9, std::nullopt}};
+
+    // Both sent before anything is drained: the worker may be running the
+    // first when the second arrives, or the second may replace it.
+    const RequestId first = plan_id(), second = plan_id();
+    ASSERT_TRUE(worker.client().submit(request::ApplyPagePlan{document, first, swapped}));
+    ASSERT_TRUE(worker.client().submit(request::ApplyPagePlan{document, second, single}));
+    auto latest = worker.wait_for(
+        [&](const WorkerResult& r) {
+            const auto* applied = std::get_if<result::PlanApplied>(&r);
+            return applied && applied->plan_id == second;
+        },
+        kWait);
+    ASSERT_TRUE(latest) << "the newest plan must be answered under its own ticket";
+    EXPECT_EQ(std::get<result::PlanApplied>(*latest).pages.size(), 1u);
+    auto older = worker.wait_for(
+        [&](const WorkerResult& r) {
+            const auto* applied = std::get_if<result::PlanApplied>(&r);
+            return applied && applied->plan_id == first;
+        },
+        300ms);
+    if (older) {
+        EXPECT_EQ(std::get<result::PlanApplied>(*older).pages.size(), 2u) << "the older plan's own answer";
+    }
+
+    const RequestId refused = plan_id();
+    ASSERT_TRUE(worker.client().submit(request::ApplyPagePlan{document, refused, impossible}));
+    auto failed = wait_for<result::PlanFailed>(worker);
+    EXPECT_EQ(failed.plan_id, refused);
+    EXPECT_EQ(failed.document, document);
+
+    const RequestId gone = plan_id();
+    ASSERT_TRUE(worker.client().submit(request::ApplyPagePlan{RasterDocId{999'999}, gone, single}));
+    auto inactive = wait_for<result::PlanFailed>(worker);
+    EXPECT_EQ(inactive.plan_id, gone);
+    EXPECT_EQ(inactive.message, kDocumentNotActive);
+}
+
+// A damaged page keeps its place: no picture and no text for it, its
+// neighbours render, and a page plan carries its mark to wherever it moves.
+TEST_F(Worker, UnreadablePageHasNoPictureNoTextAndKeepsItsMarkThroughPlans) {
+    testing::PdfRecipe recipe;
+    recipe.pages = {{"0 0 612 792", 0, "Readable"}, {}, {"0 0 612 792", 0, "Also readable"}};
+    recipe.pages[1].damaged = true;
+    BlockingClient worker;
+    RasterDocId document = open(worker, testing::write_pdf("one-damaged.pdf", recipe));
+
+    ASSERT_TRUE(worker.client().submit(request::RenderPage{document, 1, 600}));
+    auto no_picture = wait_for<result::RenderFailed>(worker);
+    EXPECT_EQ(no_picture.slot, 1u);
+    EXPECT_EQ(no_picture.message, "") << "an unreadable page simply has no picture";
+    ASSERT_TRUE(worker.client().submit(request::ExtractText{document, 1}));
+    auto no_text = wait_for<result::PageText>(worker);
+    ASSERT_TRUE(no_text.text);
+    EXPECT_EQ(no_text.text->text, "");
+    ASSERT_TRUE(worker.client().submit(request::RenderPage{document, 2, 600}));
+    EXPECT_TRUE(wait_for<result::PagePicture>(worker).picture);
+
+    const std::vector<document::PagePlanEntry> moved{
+        {"source-2", 2, std::nullopt}, {"source-3", 3, std::nullopt}, {"source-1", 1, std::nullopt}};
+    ASSERT_TRUE(worker.client().submit(request::ApplyPagePlan{document, plan_id(), moved}));
+    auto applied = wait_for<result::PlanApplied>(worker);
+    ASSERT_EQ(applied.pages.size(), 3u);
+    ASSERT_TRUE(applied.pages[0] && applied.pages[1] && applied.pages[2]);
+    EXPECT_TRUE(applied.pages[0]->unreadable);
+    EXPECT_FALSE(applied.pages[1]->unreadable);
+    EXPECT_FALSE(applied.pages[2]->unreadable);
+    ASSERT_TRUE(worker.client().submit(request::RenderPage{document, 0, 600}));
+    EXPECT_EQ(wait_for<result::RenderFailed>(worker).slot, 0u);
+}
+
+TEST_F(Worker, OpenFailuresCarryTheirKind) {
+    BlockingClient worker;
+    auto plain = two_page_pdf();
+    auto locked =
+        testing::encrypt_pdf(plain, "two-pages-locked.pdf", testing::Cipher::Aes_128, "user-secret");
+    ASSERT_TRUE(locked) << locked.error().message;
+    struct Case {
+        std::filesystem::path path;
+        OpenErrorKind kind;
+    };
+    for (const Case& c : {Case{"/nonexistent/gone.pdf", OpenErrorKind::Unreadable},
+                          Case{*locked, OpenErrorKind::NeedsPassword}}) {
+        auto answer = worker.open(c.path, kWait);
+        ASSERT_TRUE(answer && std::holds_alternative<result::OpenFailed>(*answer)) << c.path;
+        EXPECT_EQ(std::get<result::OpenFailed>(*answer).kind, c.kind) << c.path;
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "document/action_codec.h"
 #include "document/review_dump.h"
 #include "platform/store/open_room.h"
 #include "tests/store/store_test_support.h"
@@ -118,6 +119,20 @@ TEST_F(RoomToolTest, AppliesActionsFromSeveralProcessesToOneReview) {
         ASSERT_EQ(review["annotations"].size(), 2u) << dump.output;
         EXPECT_EQ(review["annotations"][0].size(), 5u) << "id, page, author, color, geom";
     }
+}
+
+// The help's example is an action the decoder accepts, and applying it works.
+TEST_F(RoomToolTest, HelpShowsAnActionThatApplies) {
+    const std::string help = run_tool("--help").output;
+    const auto start = help.find("e.g. '");
+    ASSERT_NE(start, std::string::npos) << help;
+    const auto end = help.find('\'', start + 6);
+    ASSERT_NE(end, std::string::npos) << help;
+    const std::string example = help.substr(start + 6, end - start - 6);
+    auto decoded = pdf_viewer::document::decode_action(example);
+    EXPECT_TRUE(decoded) << example << ": " << decoded.error().message;
+    auto run = run_tool(room_arg() + " apply /docs/a.pdf '" + example + "'");
+    EXPECT_EQ(run.exit_code, 0) << run.output;
 }
 
 TEST_F(RoomToolTest, BadActionPrintsTheDecoderMessageAndChangesNothing) {

@@ -5,24 +5,25 @@
 namespace pdf_viewer::ui {
 namespace {
 
-TEST(ErrorSubtitle, ChosenFromTheErrorTextCaseInsensitively) {
+TEST(ErrorSubtitle, ChosenFromTheKindOfTheOpenFailure) {
+    using Kind = engine::OpenErrorKind;
     const std::string_view password = "This PDF needs a password before it can be opened.";
     const std::string_view unreadable = "The file is unavailable or isn't a readable PDF.";
     const std::string_view generic = "Check the file and try again.";
     struct Case {
-        const char* message;
+        const char* name;
+        Kind kind;
         std::string_view subtitle;
     };
     const Case cases[] = {
-        {"Encrypted document", password},
-        {"the document needs a PASSWORD", password},
-        {"encryption unavailable", password},  // the password rule is checked first
-        {"PDF source unavailable", unreadable},
-        {"This is Not A Readable PDF file", unreadable},
-        {"file is 130 MiB; PDF Viewer opens files up to 128 MiB", generic},
-        {"", generic},
+        {"encrypted", Kind::NeedsPassword, password},
+        {"missing file or not a PDF", Kind::Unreadable, unreadable},
+        {"over the size limit", Kind::TooLarge, generic},
+        {"over the page limit", Kind::TooManyPages, generic},
+        {"worker unavailable", Kind::WorkerUnavailable, generic},
+        {"anything else", Kind::Other, generic},
     };
-    for (const Case& c : cases) EXPECT_EQ(error_subtitle(c.message), c.subtitle) << c.message;
+    for (const Case& c : cases) EXPECT_EQ(error_subtitle(c.kind), c.subtitle) << c.name;
 }
 
 }  // namespace

@@ -6,8 +6,13 @@ using nlohmann::json;
 
 json json_from_open_result(const engine::OpenResult& open) {
     json sizes = json::array();
+    json unreadable = json::array();
     if (open.backend == engine::Backend::Native) {
-        for (const auto& size : open.page_list) sizes.push_back({size.width, size.height});
+        for (std::size_t i = 0; i < open.page_list.size(); ++i) {
+            const auto& page = open.page_list[i];
+            sizes.push_back({page.size.width, page.size.height});
+            if (page.unreadable) unreadable.push_back(i + 1);
+        }
     } else {
         for (const auto& page : open.display.pages) sizes.push_back({page.size.width, page.size.height});
     }
@@ -22,6 +27,7 @@ json json_from_open_result(const engine::OpenResult& open) {
         {"subject", open.subject},
         {"page_count", sizes.size()},
         {"page_sizes", std::move(sizes)},
+        {"unreadable_pages", std::move(unreadable)},
         {"outline", std::move(outline)},
     };
 }

@@ -13,7 +13,8 @@
 namespace pdf_viewer::tools {
 
 // {"backend", "display_name", "title", "byline", "subject", "page_count",
-//  "page_sizes": [[w, h], ...], "outline": [{"title", "page", "depth"}, ...]}
+//  "page_sizes": [[w, h], ...], "unreadable_pages": [1-based page, ...],
+//  "outline": [{"title", "page", "depth"}, ...]}
 nlohmann::json json_from_open_result(const engine::OpenResult& open);
 
 // {"text", "chars": [{"x", "y", "width", "height", "offset", "codepoint"}, ...]}

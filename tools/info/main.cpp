@@ -104,7 +104,7 @@ base::Result<json> run(const tools::InfoOptions& options) {
         return base::fail(base::ErrorKind::Failed, "{}", failed->message);
     const auto& opened = std::get<result::Opened>(*answer);
     const OpenResult& open = opened.open;
-    RasterDocId document = opened.request_id;
+    RasterDocId document = opened.document();
     std::size_t pages = open.display.pages.size();
     bool native = open.backend == Backend::Native;
 

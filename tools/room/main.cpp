@@ -31,8 +31,9 @@ Commands:
   heads FILE.pdf     print the review's current change hashes, one per line
   apply FILE.pdf ACTION_JSON...
                      apply typed review actions to the review of FILE.pdf, each as its
-                     own change, e.g. '{"ToggleResolved":{"id":"…"}}'; a bad action
-                     prints why and changes nothing
+                     own change, e.g. '{"SetCommentResolved":{"id":"c1","resolved":true}}'
+                     resolves the thread of comment c1; a bad action prints why and
+                     changes nothing
   compact [FILE.pdf] rewrite the review of FILE.pdf (or every record) as one snapshot
                      plus the changes after it; safe while the viewer runs
   sync --from ROOM --to ROOM
