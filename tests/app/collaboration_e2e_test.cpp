@@ -1,0 +1,104 @@
+// Two real windows on one review room: a highlight dragged in one shows in
+// the other, which sits idle, within a second, and the room keeps it with
+// its author.
+
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "tests/app/window_session.h"
+#include "tests/engine/pdf_builder.h"
+#include "ui/view_state.h"
+
+namespace pdf_viewer::app::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr kesa_ui::Size kLetter{612, 792};
+constexpr double kLineMiddle = 84;  // page units: the middle of a 24-point line whose baseline is at 700
+
+// Where a page position shows in a 1280 × 800 window at fit page, as the
+// viewer lays out a one-page Letter document.
+kesa_ui::Point window_point(double x, double y) {
+    ui::ViewState view;
+    view.document_loaded = true;
+    ui::relayout(view, {0, 0, 1280, 800}, ui::Tool::Select);
+    ui::set_pages(view, 1, kLetter, ui::Tool::Select);
+    return ui::screen_at(view, 1, {x, y});
+}
+
+// Pixels along the text line that a yellow highlight tints.
+int highlighted_pixels(const WindowPicture& picture) {
+    const kesa_ui::Point from = window_point(80, kLineMiddle - 6), to = window_point(280, kLineMiddle + 6);
+    int count = 0;
+    for (int y = int(from.y); y < int(to.y) && y < picture.height; ++y)
+        for (int x = int(from.x); x < int(to.x) && x < picture.width; ++x) {
+            const std::uint32_t c = picture.at(x, y);
+            const int r = int(c >> 16), b = int(c & 0xff);
+            count += r > 200 && b < r - 50;
+        }
+    return count;
+}
+
+TEST(CollaborationEndToEnd, AHighlightReachesAnIdleSecondWindowAndTheRoomWithItsAuthor) {
+    WindowSession session;
+    if (session.skip_reason()) GTEST_SKIP() << *session.skip_reason();
+    ASSERT_TRUE(session.started());
+    engine::testing::PdfRecipe recipe;
+    recipe.pages[0].lines = {{72, 700, 24, "The keeper climbed the iron stair"}};
+    const std::string pdf = (session.dir() / "review.pdf").string();
+    std::filesystem::copy_file(engine::testing::write_pdf("collaboration.pdf", recipe), pdf);
+
+    const pid_t idle = session.start_viewer({pdf}, {"MORVA_APP_ID=Ben"});
+    const pid_t marking = session.start_viewer({pdf}, {"MORVA_APP_ID=Ada"});
+    const std::string idle_window = session.find_window(idle);
+    const std::string window = session.find_window(marking);
+    ASSERT_FALSE(idle_window.empty()) << session.log(idle);
+    ASSERT_FALSE(window.empty()) << session.log(marking);
+    // Side by side on the wide screen, so the pointer reaches the marking window only.
+    session.xdotool("windowmove --sync " + idle_window + " 1300 0");
+    session.xdotool("windowmove --sync " + window + " 0 0");
+    std::this_thread::sleep_for(4s);  // both open the file and settle; the opening toasts fade
+    auto before = session.capture(idle_window);
+    ASSERT_TRUE(before) << "xwd could not read the idle window";
+    EXPECT_LT(highlighted_pixels(*before), 50);
+
+    // Highlight tool, then a drag across the line.
+    const kesa_ui::Point start = window_point(60, kLineMiddle), end = window_point(300, kLineMiddle + 2);
+    session.xdotool("windowfocus --sync " + window);
+    session.xdotool("key --window " + window + " 2");
+    session.xdotool("mousemove --window " + window + " " + std::to_string(int(start.x)) + " " + std::to_string(int(start.y)) +
+                    " mousedown 1");
+    for (int i = 1; i <= 6; ++i) {
+        const double t = i / 6.0;
+        session.xdotool("mousemove --window " + window + " " + std::to_string(int(start.x + (end.x - start.x) * t)) + " " +
+                        std::to_string(int(start.y + (end.y - start.y) * t)));
+    }
+    session.xdotool("mouseup 1");
+    const auto released = Clock::now();
+
+    int tinted = 0;
+    while (Clock::now() - released < 1s) {
+        if (auto picture = session.capture(idle_window)) tinted = highlighted_pixels(*picture);
+        if (tinted > 300) break;
+        std::this_thread::sleep_for(50ms);
+    }
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - released);
+    EXPECT_GT(tinted, 300) << "the idle window did not show the highlight within a second\n" << session.log(idle);
+    EXPECT_LT(waited, 1s);
+    RecordProperty("highlight_seen_after_ms", int(waited.count()));
+
+    session.xdotool("key --window " + window + " ctrl+q");
+    ASSERT_EQ(wait_exit(marking, 10s), 0) << session.log(marking);
+    const auto dump = nlohmann::json::parse(session.run(std::string(PV_ROOM_BINARY) + " dump '" + pdf + "'"), nullptr, false);
+    ASSERT_FALSE(dump.is_discarded());
+    ASSERT_EQ(dump["annotations"].size(), 1u) << dump.dump(2);
+    EXPECT_EQ(dump["annotations"][0]["author"], "Ada");
+    EXPECT_TRUE(dump["annotations"][0]["geom"].contains("Highlight")) << dump.dump(2);
+}
+
+}  // namespace
+}  // namespace pdf_viewer::app::testing
