@@ -19,13 +19,12 @@ bool edits(const SidebarState& state, EditorPurpose purpose, const std::string& 
     return state.editor && state.editor->purpose == purpose && state.editor->target == id;
 }
 
-// The editor's box inside a card: its text wrapped as the field shows it,
-// at least one line high.
+// The editor's box in a card `card_width` wide: as high as its text wrapped
+// to the field's width, at least one line, and its padding.
 Rect editor_box_at(kesa_ui::TextRenderer& text, const SidebarState& state, double x0, double x1, double y,
-                   double ts, double size) {
-    const double w = x1 - x0 + 2 * card::kInset * ts;
-    const double h = std::max(wrapped_height(text, state.editor->field.text(), size, w - card::kEditorTextLoss * ts),
-                              card::kEditorMinHeight * ts);
+                   double card_width, double ts, double size) {
+    const double wrap = card_width - card::kEditorTextLoss * ts;
+    const double h = std::max(wrapped_height(text, state.editor->field.text(), size, wrap), card::kEditorMinHeight * ts);
     return {x0, y, x1, y + h + card::kEditorPadding * ts};
 }
 
@@ -40,7 +39,7 @@ CardLayout layout_card(kesa_ui::TextRenderer& text, const SidebarState& state, c
     card.header = {in0, y, in1, y + std::max(card::kHeaderRow * ts, card::kHeaderRowMin)};
     y = card.header.y1 + card::kHeaderGap * ts;
     if (edits(state, EditorPurpose::EditBody, c.id))
-        card.body = editor_box_at(text, state, in0, in1, y, ts, size);
+        card.body = editor_box_at(text, state, in0, in1, y, w, ts, size);
     else
         card.body = {in0, y, in1, y + wrapped_height(text, c.body, size, w - card::kBodyTextLoss * ts)};
     y = card.body.y1 + card::kBodyGap * ts;
@@ -51,7 +50,7 @@ CardLayout layout_card(kesa_ui::TextRenderer& text, const SidebarState& state, c
         y += author_row + h + card::kReplyGap * ts;
     }
     if (edits(state, EditorPurpose::Reply, c.id)) {
-        card.reply_editor = editor_box_at(text, state, in0, in1, y, ts, size);
+        card.reply_editor = editor_box_at(text, state, in0, in1, y, w, ts, size);
         y = card.reply_editor->y1 + card::kEditorBottom * ts;
     } else {
         card.footer = Rect{in0, y, in1, y + card::kFooterRow * ts};

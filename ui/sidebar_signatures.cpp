@@ -61,7 +61,9 @@ void draw_typed_box(SidebarPaint& p) {
         p.scene.pop_clip();
     }
     p.target(SidebarTargetKind::SignerName, g.name_box);
-    draw_signature_content(p.scene, p.text, p.screen(g.preview), std::nullopt, p.state.signer, kSignatureInk);
+    // The preview follows the name as it is typed.
+    const std::string& name = editing ? p.state.editor->field.text() : p.state.signer;
+    draw_signature_content(p.scene, p.text, p.screen(g.preview), std::nullopt, name, kSignatureInk);
 }
 
 void draw_pad(SidebarPaint& p) {
