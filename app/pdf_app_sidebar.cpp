@@ -87,8 +87,8 @@ bool PdfApp::on_sidebar_release(kesa_ui::Point p) {
         ui::end_stroke(m_sidebar.pad);
         return true;
     }
-    return m_sidebar.editor &&
-           m_sidebar.editor->field.handle_event(kesa_ui::PointerRelease{p}) != kesa_ui::TextInputOutcome::Ignored;
+    return m_sidebar.editor && m_sidebar.editor->field.handle_event(kesa_ui::PointerRelease{p}) !=
+                                   kesa_ui::TextInputOutcome::Ignored;
 }
 
 void PdfApp::on_sidebar_wheel(double dy) {
@@ -111,9 +111,14 @@ bool PdfApp::sidebar_editor_takes(const kesa_ui::Event& event, kesa_ui::State& s
     }
     request_redraw();
     switch (m_sidebar.editor->field.handle_event(event)) {
-    case kesa_ui::TextInputOutcome::Cancelled: ui::cancel_editor(m_sidebar); break;
-    case kesa_ui::TextInputOutcome::Submitted: commit_sidebar_editor(state); break;
-    default: break;
+        case kesa_ui::TextInputOutcome::Cancelled:
+            ui::cancel_editor(m_sidebar);
+            break;
+        case kesa_ui::TextInputOutcome::Submitted:
+            commit_sidebar_editor(state);
+            break;
+        default:
+            break;
     }
     return true;
 }
@@ -122,7 +127,8 @@ bool PdfApp::sidebar_editor_takes(const kesa_ui::Event& event, kesa_ui::State& s
 // editor and goes on to whatever lies under it.
 bool PdfApp::editor_press(const kesa_ui::PointerPress& press, kesa_ui::State& state) {
     const kesa_ui::TextInput& field = m_sidebar.editor->field;
-    if (!m_view.regions.sidebar.is_empty() && m_sidebar.view.contains(press.pos) && field.box().contains(press.pos)) {
+    if (!m_view.regions.sidebar.is_empty() && m_sidebar.view.contains(press.pos) &&
+        field.box().contains(press.pos)) {
         m_sidebar.editor->field.handle_event(press);
         return true;
     }
@@ -139,31 +145,47 @@ void PdfApp::apply_sidebar_target(const ui::SidebarTarget& target, kesa_ui::Stat
     using Kind = ui::SidebarTargetKind;
     const document::Comment* comment = target.id.empty() ? nullptr : find_comment(m_review, target.id);
     switch (target.kind) {
-    case Kind::Tab:
-        if (target.number < ui::kSidebarTabCount) ui::switch_tab(m_sidebar, static_cast<ui::SidebarTab>(target.number));
-        break;
-    case Kind::Page: ui::go_to_page(m_view, target.number); break;
-    case Kind::Thread: select_thread(target.id); break;
-    case Kind::EditBody:
-        if (comment) ui::open_editor(m_sidebar, ui::EditorPurpose::EditBody, comment->id, comment->body);
-        break;
-    case Kind::Reply:
-        if (comment) ui::open_editor(m_sidebar, ui::EditorPurpose::Reply, comment->id, "");
-        break;
-    case Kind::ToggleResolved:
-        if (comment) dispatch(document::SetCommentResolved{comment->id, !comment->resolved}, state);
-        break;
-    case Kind::DeleteComment:
-        if (comment) dispatch(document::DeleteComment{comment->id}, state);
-        break;
-    case Kind::ChooseSign: select_tool(ui::Tool::Sign); break;
-    case Kind::SignerName: ui::open_editor(m_sidebar, ui::EditorPurpose::SignerName, {}, m_sidebar.signer); break;
-    case Kind::PlacedSignature: select_placed_signature(target.number); break;
-    case Kind::DeleteSignature: delete_placed_signature(target.id, state); break;
-    case Kind::PadMode:
-        ui::set_mode(m_sidebar.pad, target.number == 0 ? ui::SignatureMode::Typed : ui::SignatureMode::Drawn);
-        break;
-    case Kind::ClearPad: ui::clear_pad(m_sidebar.pad); break;
+        case Kind::Tab:
+            if (target.number < ui::kSidebarTabCount)
+                ui::switch_tab(m_sidebar, static_cast<ui::SidebarTab>(target.number));
+            break;
+        case Kind::Page:
+            ui::go_to_page(m_view, target.number);
+            break;
+        case Kind::Thread:
+            select_thread(target.id);
+            break;
+        case Kind::EditBody:
+            if (comment) ui::open_editor(m_sidebar, ui::EditorPurpose::EditBody, comment->id, comment->body);
+            break;
+        case Kind::Reply:
+            if (comment) ui::open_editor(m_sidebar, ui::EditorPurpose::Reply, comment->id, "");
+            break;
+        case Kind::ToggleResolved:
+            if (comment) dispatch(document::SetCommentResolved{comment->id, !comment->resolved}, state);
+            break;
+        case Kind::DeleteComment:
+            if (comment) dispatch(document::DeleteComment{comment->id}, state);
+            break;
+        case Kind::ChooseSign:
+            select_tool(ui::Tool::Sign);
+            break;
+        case Kind::SignerName:
+            ui::open_editor(m_sidebar, ui::EditorPurpose::SignerName, {}, m_sidebar.signer);
+            break;
+        case Kind::PlacedSignature:
+            select_placed_signature(target.number);
+            break;
+        case Kind::DeleteSignature:
+            delete_placed_signature(target.id, state);
+            break;
+        case Kind::PadMode:
+            ui::set_mode(m_sidebar.pad,
+                         target.number == 0 ? ui::SignatureMode::Typed : ui::SignatureMode::Drawn);
+            break;
+        case Kind::ClearPad:
+            ui::clear_pad(m_sidebar.pad);
+            break;
     }
     request_redraw();
 }
@@ -173,8 +195,10 @@ void PdfApp::select_thread(const std::string& comment_id) {
     const document::Comment* comment = find_comment(m_review, comment_id);
     if (!comment) return;
     m_tools.selected_signature.reset();
-    if (comment->anno && m_review.find_annotation(*comment->anno)) m_tools.selected_annotation = *comment->anno;
-    else m_tools.selected_annotation.reset();
+    if (comment->anno && m_review.find_annotation(*comment->anno))
+        m_tools.selected_annotation = *comment->anno;
+    else
+        m_tools.selected_annotation.reset();
     ui::go_to_page(m_view, comment->page);
 }
 
@@ -206,6 +230,8 @@ std::optional<kesa_ui::Rect> PdfApp::ime_cursor_rect() const {
     return m_sidebar.editor->field.cursor_rect();
 }
 
-bool PdfApp::text_input_focused() const { return m_sidebar.editor && !m_view.regions.sidebar.is_empty(); }
+bool PdfApp::text_input_focused() const {
+    return m_sidebar.editor && !m_view.regions.sidebar.is_empty();
+}
 
 }  // namespace pdf_viewer::app

@@ -1,9 +1,9 @@
 #include "ui/sidebar.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
-
-#include <fmt/format.h>
 
 #include "platform/base/text.h"
 #include "platform/base/uuid.h"
@@ -47,7 +47,9 @@ void reveal(SidebarState& sidebar, SidebarTab tab, std::string id) {
     sidebar.pending_reveal = std::move(id);
 }
 
-void scroll_sidebar(SidebarState& sidebar, double dy) { sidebar.scroll = std::max(sidebar.scroll - dy, 0.0); }
+void scroll_sidebar(SidebarState& sidebar, double dy) {
+    sidebar.scroll = std::max(sidebar.scroll - dy, 0.0);
+}
 
 void open_editor(SidebarState& sidebar, EditorPurpose purpose, std::string target, std::string_view text) {
     CommentEditor& editor = sidebar.editor.emplace();
@@ -58,7 +60,9 @@ void open_editor(SidebarState& sidebar, EditorPurpose purpose, std::string targe
     editor.field.set_focused(true);
 }
 
-void cancel_editor(SidebarState& sidebar) { sidebar.editor.reset(); }
+void cancel_editor(SidebarState& sidebar) {
+    sidebar.editor.reset();
+}
 
 std::optional<document::PdfViewerAction> commit_editor(SidebarState& sidebar,
                                                        std::span<const document::Comment> comments) {
@@ -99,7 +103,8 @@ std::span<const std::string_view> sidebar_tab_labels(double ui_scale) {
 
 std::string comments_header(std::span<const document::Comment> comments) {
     if (comments.empty()) return "No comments yet";
-    const auto open = std::count_if(comments.begin(), comments.end(), [](const auto& c) { return !c.resolved; });
+    const auto open =
+        std::count_if(comments.begin(), comments.end(), [](const auto& c) { return !c.resolved; });
     return fmt::format("{} threads · {} open", comments.size(), open);
 }
 

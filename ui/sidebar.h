@@ -26,19 +26,19 @@ inline constexpr std::size_t kSidebarTabCount = 3;
 
 // What a press on a target does; the payload is in brackets.
 enum class SidebarTargetKind : std::uint8_t {
-    Tab = 0,              // switch tab [tab]
-    Page = 1,             // go to a page [page]
-    Thread = 2,           // select the thread's note and go to its page [comment id]
-    EditBody = 3,         // edit the comment's body [comment id]
-    Reply = 4,            // write a reply [comment id]
-    ToggleResolved = 5,   // [comment id]
-    DeleteComment = 6,    // [comment id]
-    ChooseSign = 7,       // choose the Sign tool
-    SignerName = 8,       // edit the signer's name
-    PlacedSignature = 9,  // select a placed signature and go to its page [index in the projection]
-    DeleteSignature = 10, // [signature id]
-    PadMode = 11,         // typed or drawn [SignatureMode]
-    ClearPad = 12,        // clear the drawn signature
+    Tab = 0,               // switch tab [tab]
+    Page = 1,              // go to a page [page]
+    Thread = 2,            // select the thread's note and go to its page [comment id]
+    EditBody = 3,          // edit the comment's body [comment id]
+    Reply = 4,             // write a reply [comment id]
+    ToggleResolved = 5,    // [comment id]
+    DeleteComment = 6,     // [comment id]
+    ChooseSign = 7,        // choose the Sign tool
+    SignerName = 8,        // edit the signer's name
+    PlacedSignature = 9,   // select a placed signature and go to its page [index in the projection]
+    DeleteSignature = 10,  // [signature id]
+    PadMode = 11,          // typed or drawn [SignatureMode]
+    ClearPad = 12,         // clear the drawn signature
 };
 
 struct SidebarTarget {

@@ -25,17 +25,20 @@ constexpr std::string_view kResolveShort = "Fix";
 constexpr std::string_view kReplyLabel = "+ Reply";
 constexpr std::string_view kUnknownAuthor = "Unknown";
 
-std::string_view author_of(const std::string& author) { return author.empty() ? kUnknownAuthor : author; }
+std::string_view author_of(const std::string& author) {
+    return author.empty() ? kUnknownAuthor : author;
+}
 
 void centred_label(SidebarPaint& p, const Rect& r, std::string_view label, kesa_ui::Color color,
                    kesa_ui::Weight weight = kesa_ui::Weight::Medium) {
     const Size size = p.text.measure_weighted(label, p.content.text_small, weight);
-    p.text.draw_text_weighted(p.scene, label, {r.centre().x - size.width / 2, r.centre().y - size.height / 2}, color,
-                              p.content.text_small, weight);
+    p.text.draw_text_weighted(p.scene, label, {r.centre().x - size.width / 2, r.centre().y - size.height / 2},
+                              color, p.content.text_small, weight);
 }
 
 void draw_wrapped(SidebarPaint& p, std::string_view s, Point at, double width, kesa_ui::Color color) {
-    const auto style = kesa_ui::TextStyle::wrapped(p.content.text_small, std::max(width, 1.0), kesa_ui::TextAlign::Start);
+    const auto style =
+        kesa_ui::TextStyle::wrapped(p.content.text_small, std::max(width, 1.0), kesa_ui::TextAlign::Start);
     p.text.draw_text_styled(p.scene, s, at, color, style);
 }
 
@@ -56,8 +59,10 @@ void draw_header_row(SidebarPaint& p, const CardLayout& card) {
 
     const std::string page = fmt::format("p. {}", comment.page);
     const double chip_w = p.text.measure(page, p.content.text_small).width + 14 * ts;
-    const Rect chip{del.x0 - 6 * ts - chip_w, row.centre().y - 10 * ts, del.x0 - 6 * ts, row.centre().y + 10 * ts};
-    p.scene.fill_rounded_rect(p.screen(chip), chip.height() / 2, p.hovered(chip) ? c.surface_hover : c.surface_pressed);
+    const Rect chip{del.x0 - 6 * ts - chip_w, row.centre().y - 10 * ts, del.x0 - 6 * ts,
+                    row.centre().y + 10 * ts};
+    p.scene.fill_rounded_rect(p.screen(chip), chip.height() / 2,
+                              p.hovered(chip) ? c.surface_hover : c.surface_pressed);
     centred_label(p, p.screen(chip), page, c.text_secondary);
 
     const double name_x = row.x0 + side + 8 * ts;
@@ -80,8 +85,8 @@ void draw_body_and_replies(SidebarPaint& p, const CardLayout& card) {
     if (card.reply_editor || !p.state.editor || p.state.editor->target != comment.id ||
         p.state.editor->purpose != EditorPurpose::EditBody) {
         const bool empty = comment.body.empty();
-        draw_wrapped(p, empty ? kEditorPlaceholder : std::string_view(comment.body), p.screen(card.body).origin(),
-                     width, empty ? c.text_muted : c.text_primary);
+        draw_wrapped(p, empty ? kEditorPlaceholder : std::string_view(comment.body),
+                     p.screen(card.body).origin(), width, empty ? c.text_muted : c.text_primary);
     } else {
         p.draw_editor(card.body, 6 * ts);
     }
@@ -119,14 +124,16 @@ void draw_footer(SidebarPaint& p, const CardLayout& card) {
     const bool short_labels = room < card::kShortLabelBelow * ts;
     const std::string_view label = comment.resolved ? (short_labels ? kResolvedShort : kResolved)
                                                     : (short_labels ? kResolveShort : kResolve);
-    const double chip_w = std::min(p.text.measure(label, p.content.text_small).width + card::kChipPadding * ts,
-                                   std::max(reply.x0 - 8 * ts - row.x0, 0.0));
+    const double chip_w =
+        std::min(p.text.measure(label, p.content.text_small).width + card::kChipPadding * ts,
+                 std::max(reply.x0 - 8 * ts - row.x0, 0.0));
     const Rect chip{row.x0, top, row.x0 + chip_w, top + chip_h};
     if (comment.resolved) {
         p.scene.fill_rounded_rect(p.screen(chip), chip_h / 2, c.green);
         centred_label(p, p.screen(chip), label, p.theme.on_surface(c.green));
     } else {
-        p.scene.fill_rounded_rect(p.screen(chip), chip_h / 2, p.hovered(chip) ? c.surface_hover : c.surface_pressed);
+        p.scene.fill_rounded_rect(p.screen(chip), chip_h / 2,
+                                  p.hovered(chip) ? c.surface_hover : c.surface_pressed);
         centred_label(p, p.screen(chip), label, c.text_secondary);
     }
     p.target(SidebarTargetKind::ToggleResolved, chip, 0, comment.id);
@@ -137,9 +144,12 @@ void draw_card(SidebarPaint& p, const CardLayout& card) {
     const Rect r = p.screen(card.rect);
     const double radius = card::kRadius * p.layout.ts;
     const document::Comment& comment = *card.comment;
-    const bool selected = comment.anno && p.content.selected_annotation && *comment.anno == *p.content.selected_annotation;
-    if (selected) kesa_ui::surface::selection_tier(p.scene, p.theme, r, radius);
-    else kesa_ui::surface::card(p.scene, p.theme, r, radius);
+    const bool selected =
+        comment.anno && p.content.selected_annotation && *comment.anno == *p.content.selected_annotation;
+    if (selected)
+        kesa_ui::surface::selection_tier(p.scene, p.theme, r, radius);
+    else
+        kesa_ui::surface::card(p.scene, p.theme, r, radius);
     p.target(SidebarTargetKind::Thread, card.rect, 0, comment.id);
     draw_header_row(p, card);
     draw_body_and_replies(p, card);
@@ -151,9 +161,10 @@ void draw_card(SidebarPaint& p, const CardLayout& card) {
 void draw_comments_tab(SidebarPaint& p) {
     const double s = p.layout.s;
     const std::string header = comments_header(p.content.comments);
-    p.text.draw_text_weighted(p.scene, header,
-                              p.screen(Point{p.content.rect.x0 + comments::kHeaderLeft * s, comments::kHeaderTop * s}),
-                              p.theme.colors.text_secondary, p.content.text_small, kesa_ui::Weight::Medium);
+    p.text.draw_text_weighted(
+        p.scene, header,
+        p.screen(Point{p.content.rect.x0 + comments::kHeaderLeft * s, comments::kHeaderTop * s}),
+        p.theme.colors.text_secondary, p.content.text_small, kesa_ui::Weight::Medium);
     for (const CardLayout& card : p.layout.cards) {
         const Rect r = p.screen(card.rect);
         if (r.y1 < p.layout.view.y0 || r.y0 > p.layout.view.y1) continue;

@@ -24,7 +24,8 @@ bool edits(const SidebarState& state, EditorPurpose purpose, const std::string& 
 Rect editor_box_at(kesa_ui::TextRenderer& text, const SidebarState& state, double x0, double x1, double y,
                    double card_width, double ts, double size) {
     const double wrap = card_width - card::kEditorTextLoss * ts;
-    const double h = std::max(wrapped_height(text, state.editor->field.text(), size, wrap), card::kEditorMinHeight * ts);
+    const double h =
+        std::max(wrapped_height(text, state.editor->field.text(), size, wrap), card::kEditorMinHeight * ts);
     return {x0, y, x1, y + h + card::kEditorPadding * ts};
 }
 
@@ -46,7 +47,8 @@ CardLayout layout_card(kesa_ui::TextRenderer& text, const SidebarState& state, c
     for (const document::Reply& reply : c.replies) {
         const double h = wrapped_height(text, reply.body, size, w - card::kReplyTextLoss * ts);
         const double author_row = card::kReplyAuthorRow * ts;
-        card.replies.push_back({{in0, y, in1, y + author_row + h + card::kReplyPanelBottom * ts}, y + author_row});
+        card.replies.push_back(
+            {{in0, y, in1, y + author_row + h + card::kReplyPanelBottom * ts}, y + author_row});
         y += author_row + h + card::kReplyGap * ts;
     }
     if (edits(state, EditorPurpose::Reply, c.id)) {
@@ -69,8 +71,10 @@ void layout_comments(kesa_ui::TextRenderer& text, const SidebarState& state, con
         l.cards.push_back(layout_card(text, state, c, x0, x1, y, l.ts, content.text_small));
         const CardLayout& card = l.cards.back();
         if (state.pending_reveal == c.id) l.reveal_row = card.rect;
-        if (card.reply_editor) l.editor_box = *card.reply_editor;
-        else if (edits(state, EditorPurpose::EditBody, c.id)) l.editor_box = card.body;
+        if (card.reply_editor)
+            l.editor_box = *card.reply_editor;
+        else if (edits(state, EditorPurpose::EditBody, c.id))
+            l.editor_box = card.body;
         y = card.rect.y1 + comments::kCardGap * l.s;
     }
     l.content_height = content.comments.empty() ? y : y - comments::kCardGap * l.s + comments::kBottom * l.s;
@@ -87,8 +91,10 @@ void layout_contents(const SidebarContent& content, SidebarLayout& l) {
         const double y = (contents::kRowsTop + contents::kRowPitch * static_cast<double>(i)) * l.s;
         l.outline_rows.push_back({x0, y, x1, y + contents::kRowHeight * l.s});
     }
-    l.content_height = (contents::kRowsTop + contents::kRowPitch * static_cast<double>(content.outline.size()) +
-                        contents::kBottom) * l.s;
+    l.content_height =
+        (contents::kRowsTop + contents::kRowPitch * static_cast<double>(content.outline.size()) +
+         contents::kBottom) *
+        l.s;
 }
 
 void layout_signatures(kesa_ui::TextRenderer& text, const SidebarState& state, const SidebarContent& content,
@@ -125,7 +131,8 @@ void layout_signatures(kesa_ui::TextRenderer& text, const SidebarState& state, c
 
 }  // namespace
 
-SidebarLayout layout_sidebar(kesa_ui::TextRenderer& text, const SidebarState& state, const SidebarContent& content) {
+SidebarLayout layout_sidebar(kesa_ui::TextRenderer& text, const SidebarState& state,
+                             const SidebarContent& content) {
     SidebarLayout l;
     l.s = content.ui_scale;
     l.ts = std::clamp(text.text_scale(), 1.0, 2.0);
@@ -133,9 +140,15 @@ SidebarLayout layout_sidebar(kesa_ui::TextRenderer& text, const SidebarState& st
     l.tabs = {r.x0, r.y0, r.x1, std::min(r.y0 + kTabHeight * l.s, r.y1)};
     l.view = {r.x0, l.tabs.y1, r.x1, r.y1};
     switch (state.tab) {
-    case SidebarTab::Comments: layout_comments(text, state, content, l); break;
-    case SidebarTab::Contents: layout_contents(content, l); break;
-    case SidebarTab::Signatures: layout_signatures(text, state, content, l); break;
+        case SidebarTab::Comments:
+            layout_comments(text, state, content, l);
+            break;
+        case SidebarTab::Contents:
+            layout_contents(content, l);
+            break;
+        case SidebarTab::Signatures:
+            layout_signatures(text, state, content, l);
+            break;
     }
     return l;
 }
@@ -144,8 +157,10 @@ void settle_sidebar(SidebarState& state, const SidebarLayout& layout, double edi
     const double visible = std::max(layout.view.height(), 0.0);
     if (state.pending_reveal && layout.reveal_row) {
         const Rect& row = *layout.reveal_row;
-        if (row.y0 < state.scroll) state.scroll = row.y0;
-        else if (row.y1 - state.scroll > visible) state.scroll = row.y1 - visible;
+        if (row.y0 < state.scroll)
+            state.scroll = row.y0;
+        else if (row.y1 - state.scroll > visible)
+            state.scroll = row.y1 - visible;
     }
     state.pending_reveal.reset();
     state.scroll = std::clamp(state.scroll, 0.0, std::max(layout.content_height - visible, 0.0));

@@ -57,9 +57,9 @@ struct CardLayout {
 struct SignaturesLayout {
     kesa_ui::Point title;
     kesa_ui::Rect mode_switch;
-    kesa_ui::Rect box;       // the typed name's card, or the drawing pad
-    kesa_ui::Rect name_box;  // typed mode
-    kesa_ui::Rect preview;   // typed mode
+    kesa_ui::Rect box;                   // the typed name's card, or the drawing pad
+    kesa_ui::Rect name_box;              // typed mode
+    kesa_ui::Rect preview;               // typed mode
     std::optional<kesa_ui::Rect> clear;  // drawn mode with strokes
     kesa_ui::Rect place_button;
     kesa_ui::Point placed_title;
@@ -68,18 +68,19 @@ struct SignaturesLayout {
 
 struct SidebarLayout {
     kesa_ui::Rect tabs;
-    kesa_ui::Rect view;    // the content area on screen
-    double s = 1;          // UI scale: header, tabs, rows and card placement
-    double ts = 1;         // text scale clamped to 1..2: card insides
+    kesa_ui::Rect view;  // the content area on screen
+    double s = 1;        // UI scale: header, tabs, rows and card placement
+    double ts = 1;       // text scale clamped to 1..2: card insides
     double content_height = 0;
-    std::vector<CardLayout> cards;           // comments tab
-    std::vector<kesa_ui::Rect> outline_rows; // contents tab
-    SignaturesLayout signatures;             // signatures tab
+    std::vector<CardLayout> cards;            // comments tab
+    std::vector<kesa_ui::Rect> outline_rows;  // contents tab
+    SignaturesLayout signatures;              // signatures tab
     std::optional<kesa_ui::Rect> editor_box;  // where the editor's field goes, if it shows
     std::optional<kesa_ui::Rect> reveal_row;  // the pending reveal's card or row
 };
 
-SidebarLayout layout_sidebar(kesa_ui::TextRenderer& text, const SidebarState& state, const SidebarContent& content);
+SidebarLayout layout_sidebar(kesa_ui::TextRenderer& text, const SidebarState& state,
+                             const SidebarContent& content);
 
 // Once a frame, before drawing: honours a pending reveal (scrolling just
 // enough to show its whole row), clamps the scroll to the content, places
@@ -88,6 +89,7 @@ SidebarLayout layout_sidebar(kesa_ui::TextRenderer& text, const SidebarState& st
 void settle_sidebar(SidebarState& state, const SidebarLayout& layout, double editor_text_size);
 
 // A content rectangle on screen at the state's scroll.
-kesa_ui::Rect on_screen(const SidebarLayout& layout, const SidebarState& state, const kesa_ui::Rect& content_rect);
+kesa_ui::Rect on_screen(const SidebarLayout& layout, const SidebarState& state,
+                        const kesa_ui::Rect& content_rect);
 
 }  // namespace pdf_viewer::ui

@@ -1,9 +1,9 @@
 // The signatures tab: the typed or drawn signature being prepared, the
 // button that arms the Sign tool, and the signatures placed so far.
 
-#include <array>
-
 #include <fmt/format.h>
+
+#include <array>
 
 #include "platform/ui/button.h"
 #include "platform/ui/scene.h"
@@ -56,7 +56,8 @@ void draw_typed_box(SidebarPaint& p) {
         const Size size = p.text.measure_weighted(name, p.content.text_body, weight);
         const Rect box = p.screen(g.name_box);
         p.scene.push_clip(box);
-        p.text.draw_text_weighted(p.scene, name, {box.x0 + signatures::kNameInsetX, box.centre().y - size.height / 2},
+        p.text.draw_text_weighted(p.scene, name,
+                                  {box.x0 + signatures::kNameInsetX, box.centre().y - size.height / 2},
                                   blank ? c.text_muted : c.text_primary, p.content.text_body, weight);
         p.scene.pop_clip();
     }
@@ -75,8 +76,9 @@ void draw_pad(SidebarPaint& p) {
         p.scene.stroke_rounded_rect(box.inset(-kFocusRing / 2), kBoxRadius, c.focus_ring, kFocusRing);
     if (pad.strokes.empty() && !pad.stroke_in_progress) {
         const Size size = p.text.measure(kPadPlaceholder, p.content.text_small);
-        p.text.draw_text(p.scene, kPadPlaceholder, {box.centre().x - size.width / 2, box.centre().y - size.height / 2},
-                         c.text_muted, p.content.text_small);
+        p.text.draw_text(p.scene, kPadPlaceholder,
+                         {box.centre().x - size.width / 2, box.centre().y - size.height / 2}, c.text_muted,
+                         p.content.text_small);
         return;
     }
     std::vector<document::Stroke> strokes = pad.strokes;
@@ -85,16 +87,17 @@ void draw_pad(SidebarPaint& p) {
     if (!g.clear) return;
     const Rect clear = p.screen(*g.clear);
     const Size size = p.text.measure(signatures::kClearLabel, p.content.text_small);
-    p.text.draw_text(p.scene, signatures::kClearLabel, {clear.x1 - size.width, clear.centre().y - size.height / 2},
+    p.text.draw_text(p.scene, signatures::kClearLabel,
+                     {clear.x1 - size.width, clear.centre().y - size.height / 2},
                      p.hovered(*g.clear) ? c.accent : c.text_secondary, p.content.text_small);
     p.target(SidebarTargetKind::ClearPad, *g.clear);
 }
 
 void draw_place_button(SidebarPaint& p) {
     const SignaturesLayout& g = p.layout.signatures;
-    const std::string_view label = p.content.sign_tool                ? kPlaceArmed
-                                   : current_signature(p.state.pad)   ? kPlaceReady
-                                                                      : kPlaceNothing;
+    const std::string_view label = p.content.sign_tool              ? kPlaceArmed
+                                   : current_signature(p.state.pad) ? kPlaceReady
+                                                                    : kPlaceNothing;
     const bool over = p.hovered(g.place_button);
     kesa_ui::Button::paint(p.scene, p.text, p.theme, p.screen(g.place_button), label,
                            {.hovered = over, .pressed = false, .active = p.content.sign_tool},
@@ -115,12 +118,12 @@ void draw_placed_row(SidebarPaint& p, std::size_t index) {
         p.scene.fill_rounded_rect(r, kRowRadius, p.hovered(row) ? c.surface_hover : c.surface);
         kesa_ui::surface::edge_on(p.scene, p.theme, r, kRowRadius);
     }
-    draw_signature_content(p.scene, p.text, {r.x0 + 8, r.y0 + 6, r.x0 + 80, r.y1 - 6}, sig.strokes, sig.signer,
-                           kSignatureInk);
+    draw_signature_content(p.scene, p.text, {r.x0 + 8, r.y0 + 6, r.x0 + 80, r.y1 - 6}, sig.strokes,
+                           sig.signer, kSignatureInk);
     const Rect del{row.x1 - 30, row.centre().y - 12, row.x1 - 6, row.centre().y + 12};
     p.scene.push_clip({r.x0 + 88, r.y0, p.screen(del).x0 - 4, r.y1});
-    p.text.draw_text_weighted(p.scene, sig.signer, {r.x0 + 90, r.y0 + 6}, c.text_primary, p.content.text_small,
-                              kesa_ui::Weight::Semibold);
+    p.text.draw_text_weighted(p.scene, sig.signer, {r.x0 + 90, r.y0 + 6}, c.text_primary,
+                              p.content.text_small, kesa_ui::Weight::Semibold);
     p.text.draw_text(p.scene, fmt::format("Page {} · {}", sig.page, sig.date), {r.x0 + 90, r.y0 + 24},
                      c.text_muted, p.content.text_small * 0.9);
     p.scene.pop_clip();
@@ -138,16 +141,18 @@ void draw_signatures_tab(SidebarPaint& p) {
     const kesa_ui::Colors& c = p.theme.colors;
     p.text.draw_text_weighted(p.scene, kTitle, p.screen(g.title), c.text_secondary, p.content.text_small,
                               kesa_ui::Weight::Semibold);
-    const std::vector<Rect> halves =
-        kesa_ui::ToggleGroup::paint(p.scene, p.text, p.theme, p.screen(g.mode_switch), kModeLabels,
-                                    static_cast<std::size_t>(p.state.pad.mode), pointer_in_view(p),
-                                    p.content.text_small);
+    const std::vector<Rect> halves = kesa_ui::ToggleGroup::paint(
+        p.scene, p.text, p.theme, p.screen(g.mode_switch), kModeLabels,
+        static_cast<std::size_t>(p.state.pad.mode), pointer_in_view(p), p.content.text_small);
     for (std::size_t i = 0; i < halves.size(); ++i)
-        p.target(SidebarTargetKind::PadMode, kesa_ui::ToggleGroup::item_rects(g.mode_switch, halves.size())[i], i);
+        p.target(SidebarTargetKind::PadMode,
+                 kesa_ui::ToggleGroup::item_rects(g.mode_switch, halves.size())[i], i);
 
     kesa_ui::surface::card(p.scene, p.theme, p.screen(g.box), kBoxRadius);
-    if (p.state.pad.mode == SignatureMode::Typed) draw_typed_box(p);
-    else draw_pad(p);
+    if (p.state.pad.mode == SignatureMode::Typed)
+        draw_typed_box(p);
+    else
+        draw_pad(p);
     draw_place_button(p);
 
     p.text.draw_text_weighted(p.scene, fmt::format("PLACED  ·  {}", p.content.signatures.size()),

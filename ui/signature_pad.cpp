@@ -1,9 +1,9 @@
 #include "ui/signature_pad.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <fmt/format.h>
 
 namespace pdf_viewer::ui {
 namespace {

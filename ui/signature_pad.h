@@ -19,10 +19,10 @@ namespace pdf_viewer::ui {
 
 enum class SignatureMode : std::uint8_t { Typed = 0, Drawn = 1 };
 
-inline constexpr double kPadInset = 10;             // pixels between the pad's edge and its drawing area
-inline constexpr double kStrokeStep = 0.004;        // pad units (|dx| + |dy|) between captured points
+inline constexpr double kPadInset = 10;       // pixels between the pad's edge and its drawing area
+inline constexpr double kStrokeStep = 0.004;  // pad units (|dx| + |dy|) between captured points
 inline constexpr kesa_ui::Size kPlacedSignature{218, 74};  // page units
-inline constexpr double kPlacementMargin = 64;      // page units kept between a placed signature and the edges
+inline constexpr double kPlacementMargin = 64;  // page units kept between a placed signature and the edges
 
 struct SignaturePad {
     SignatureMode mode = SignatureMode::Typed;

@@ -16,7 +16,7 @@ class TextRenderer;
 struct Theme;
 
 class Avatar {
-public:
+  public:
     // Up to two initials: the first characters of the first and last words
     // of `name`, ASCII letters upper-cased; "?" for a blank name.
     static std::string initials_of(std::string_view name);

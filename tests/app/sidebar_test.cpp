@@ -1,10 +1,10 @@
 // The review sidebar in a headless window: the comment editor, the thread
 // actions, the outline, and signing with the pad and the Sign tool.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
-
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "app/scenes.h"
@@ -26,7 +26,8 @@ std::optional<kesa_ui::Point> target_in(const ui::SidebarState& sidebar, Kind ki
     return std::nullopt;
 }
 
-std::optional<kesa_ui::Point> target(Viewer& v, Kind kind, std::string_view id = {}, std::uint64_t number = 0) {
+std::optional<kesa_ui::Point> target(Viewer& v, Kind kind, std::string_view id = {},
+                                     std::uint64_t number = 0) {
     return target_in(v.app().sidebar(), kind, id, number);
 }
 
@@ -36,7 +37,9 @@ void click_target(Viewer& v, Kind kind, std::string_view id = {}, std::uint64_t 
     v.click(*at);
 }
 
-nlohmann::json state_of(Viewer& v) { return nlohmann::json::parse(*v.app().view_state_json()); }
+nlohmann::json state_of(Viewer& v) {
+    return nlohmann::json::parse(*v.app().view_state_json());
+}
 
 // Makes a note at a page point with the Note tool and types its body.
 std::string note_with_body(Viewer& v, kesa_ui::Point at, const std::string& body) {

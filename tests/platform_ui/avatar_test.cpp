@@ -15,8 +15,9 @@ TEST(Avatar, InitialsAreTheFirstAndLastWordsFirstCharacters) {
         const char* name;
         const char* initials;
     };
-    for (const Case c : {Case{"Ada Lovelace", "AL"}, Case{"ada", "A"}, Case{"  grace  brewster murray hopper ", "GH"},
-                         Case{"Émile Zola", "ÉZ"}, Case{"", "?"}, Case{" \t", "?"}}) {
+    for (const Case c :
+         {Case{"Ada Lovelace", "AL"}, Case{"ada", "A"}, Case{"  grace  brewster murray hopper ", "GH"},
+          Case{"Émile Zola", "ÉZ"}, Case{"", "?"}, Case{" \t", "?"}}) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Avatar::initials_of(c.name), c.initials);
     }
@@ -27,7 +28,8 @@ TEST(Avatar, TheSameInitialsKeepTheirColour) {
     // Over a handful of people at least two colours show.
     const Color first = Avatar::color_for_initials("AL");
     bool differs = false;
-    for (const char* initials : {"BO", "CD", "EF", "GH", "IJ"}) differs |= !(Avatar::color_for_initials(initials) == first);
+    for (const char* initials : {"BO", "CD", "EF", "GH", "IJ"})
+        differs |= !(Avatar::color_for_initials(initials) == first);
     EXPECT_TRUE(differs);
 }
 

@@ -1,7 +1,8 @@
+#include "ui/sidebar.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/ui/text_renderer.h"
-#include "ui/sidebar.h"
 #include "ui/sidebar_layout.h"
 
 namespace pdf_viewer::ui {
@@ -28,8 +29,9 @@ TEST(Sidebar, TabsShortenAboveScaleOneAndAQuarter) {
         double scale;
         std::vector<std::string_view> labels;
     };
-    for (const Case& c : {Case{1.0, {"Comments", "Contents", "Signatures"}},
-                          Case{1.25, {"Comments", "Contents", "Signatures"}}, Case{1.5, {"Notes", "TOC", "Sign"}}}) {
+    for (const Case& c :
+         {Case{1.0, {"Comments", "Contents", "Signatures"}},
+          Case{1.25, {"Comments", "Contents", "Signatures"}}, Case{1.5, {"Notes", "TOC", "Sign"}}}) {
         SCOPED_TRACE(c.scale);
         const auto labels = sidebar_tab_labels(c.scale);
         EXPECT_EQ(std::vector<std::string_view>(labels.begin(), labels.end()), c.labels);
@@ -68,7 +70,8 @@ TEST(Sidebar, CommitMakesTheActionItsPurposeAndTextCallFor) {
         {"blank body, no replies", EditorPurpose::EditBody, "lone", "  ", document::DeleteComment{"lone"}},
         {"emptied body with a reply", EditorPurpose::EditBody, "answered", "",
          document::SetCommentBody{"answered", ""}},
-        {"new body", EditorPurpose::EditBody, "lone", "Fixed in r8", document::SetCommentBody{"lone", "Fixed in r8"}},
+        {"new body", EditorPurpose::EditBody, "lone", "Fixed in r8",
+         document::SetCommentBody{"lone", "Fixed in r8"}},
         {"unchanged body", EditorPurpose::EditBody, "lone", "Is this figure current?", std::nullopt},
         {"empty reply", EditorPurpose::Reply, "lone", "", std::nullopt},
         {"thread gone", EditorPurpose::EditBody, "deleted", "", std::nullopt},

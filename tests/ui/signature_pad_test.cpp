@@ -1,9 +1,9 @@
-#include <cstdlib>
-#include <ctime>
+#include "ui/signature_pad.h"
 
 #include <gtest/gtest.h>
 
-#include "ui/signature_pad.h"
+#include <cstdlib>
+#include <ctime>
 
 namespace pdf_viewer::ui {
 namespace {
@@ -103,19 +103,21 @@ TEST(SignaturePad, PlacementIsCentredOnThePressAndKept64Inside) {
 
 // Sets TZ for one scope, so local time is far from UTC.
 class TimeZone {
-public:
+  public:
     explicit TimeZone(const char* zone) {
         if (const char* old = std::getenv("TZ")) m_old = old;
         setenv("TZ", zone, 1);
         tzset();
     }
     ~TimeZone() {
-        if (m_old) setenv("TZ", m_old->c_str(), 1);
-        else unsetenv("TZ");
+        if (m_old)
+            setenv("TZ", m_old->c_str(), 1);
+        else
+            unsetenv("TZ");
         tzset();
     }
 
-private:
+  private:
     std::optional<std::string> m_old;
 };
 
