@@ -7,15 +7,9 @@
 
 #include <vector>
 
+#include "platform/ui/forward.h"
 #include "ui/sidebar.h"
 #include "ui/sidebar_layout.h"
-
-namespace kesa_ui {
-class Scene;
-class TextInput;
-class TextRenderer;
-struct Theme;
-}  // namespace kesa_ui
 
 namespace pdf_viewer::ui {
 

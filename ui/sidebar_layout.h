@@ -14,12 +14,9 @@
 
 #include "document/projections.h"
 #include "engine/outline_entry.h"
+#include "platform/ui/forward.h"
 #include "platform/ui/geometry.h"
 #include "ui/sidebar.h"
-
-namespace kesa_ui {
-class TextRenderer;
-}
 
 namespace pdf_viewer::ui {
 

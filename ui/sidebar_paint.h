@@ -9,16 +9,10 @@
 #include <vector>
 
 #include "platform/ui/color.h"
+#include "platform/ui/forward.h"
 #include "platform/ui/geometry.h"
 #include "ui/sidebar.h"
 #include "ui/sidebar_layout.h"
-
-namespace kesa_ui {
-class Scene;
-class TextInput;
-class TextRenderer;
-struct Theme;
-}  // namespace kesa_ui
 
 namespace pdf_viewer::ui {
 
