@@ -27,6 +27,7 @@ PdfApp::PdfApp(const EnvLookup& env, engine::BlobAccess blobs)
       m_registry(std::make_unique<kesa_actions::ActionRegistry>()),
       m_host(std::make_unique<kesa_actions::ActionHost>(*m_registry)),
       m_author(author_name(env)) {
+    m_sidebar = ui::make_sidebar(m_author);
     if (auto registered = actions::register_typed_action_receiver(*m_registry); !registered)
         spdlog::error("registering the review action receiver failed: {}", registered.error().message);
     m_worker = engine::connect(std::move(blobs));
@@ -216,6 +217,7 @@ void PdfApp::select_tool(ui::Tool tool) {
     m_tools.tool = tool;
     if (tool != ui::Tool::Select) m_selection.text.reset();
     if (tool == ui::Tool::Sign && !m_view.sidebar_visible) ui::toggle_sidebar(m_view, tool);
+    if (tool == ui::Tool::Sign) ui::switch_tab(m_sidebar, ui::SidebarTab::Signatures);
     ui::relayout(m_view, tool);
     request_redraw();
 }

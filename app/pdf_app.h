@@ -34,6 +34,7 @@
 #include "ui/rail.h"
 #include "ui/review_view.h"
 #include "ui/selection_state.h"
+#include "ui/sidebar.h"
 #include "ui/toolbar.h"
 #include "ui/status_state.h"
 #include "ui/tool_state.h"
@@ -97,6 +98,9 @@ public:
     void focus_changed(bool focused) override;
     base::Result<bool> apply_operation(std::string_view type, std::string_view json) override;
     std::optional<std::string> view_state_json() const override;
+    // The review sidebar's editor, while open, takes the keyboard and the input method.
+    std::optional<kesa_ui::Rect> ime_cursor_rect() const override;
+    bool text_input_focused() const override;
     bool needs_frame() const override;
     bool needs_redraw() const override;
     bool busy() const override;
@@ -125,6 +129,9 @@ public:
     void open_mark_menu(MenuTarget target, kesa_ui::Point at);
     // Selects characters [first, last] of a page's text, as a finished drag does.
     void select_text(std::uint32_t page, ui::CharRange range);
+    // Reveals a comment thread in the review sidebar and opens the editor on
+    // its body, as a press on the body does; false when there is no such thread.
+    bool edit_comment(std::string_view comment_id);
 
     // Replaces the status message; it shows as a toast that fades by itself.
     void set_status_message(std::string text);
@@ -147,6 +154,8 @@ public:
     const ui::SelectionState& selection() const { return m_selection; }
     const DocumentSession& session() const { return m_session; }
     const ui::ReviewView& review() const { return m_review; }
+    const ui::SidebarState& sidebar() const { return m_sidebar; }
+    ui::SidebarState& sidebar() { return m_sidebar; }
     const ui::FrameHits& hits() const { return m_hits; }
     const kesa_ui::ContextMenu& context_menu() const { return m_menu; }
     // The selection toolbar as drawn in the last frame, while one shows.
@@ -226,6 +235,24 @@ private:
     void request_save_picker();
     void reveal_thread_of(std::string_view annotation_id);
 
+    // The review sidebar and its comment editor (pdf_app_sidebar.cpp), and
+    // signatures (pdf_app_signature.cpp).
+    void draw_sidebar_panel(kesa_ui::DrawContext& ctx);
+    bool on_sidebar_press(kesa_ui::Point p, kesa_ui::State& state);
+    bool on_sidebar_move(kesa_ui::Point p);
+    bool on_sidebar_release(kesa_ui::Point p);
+    void on_sidebar_wheel(double dy);
+    bool sidebar_editor_takes(const kesa_ui::Event& event, kesa_ui::State& state);
+    bool editor_press(const kesa_ui::PointerPress& press, kesa_ui::State& state);
+    void commit_sidebar_editor(kesa_ui::State& state);
+    void apply_sidebar_target(const ui::SidebarTarget& target, kesa_ui::State& state);
+    void select_thread(const std::string& comment_id);
+    void reveal_in_sidebar(ui::SidebarTab tab, std::string id);
+    void open_thread_editor(std::string comment_id, std::string_view body);
+    void place_signature(const ui::PagePoint& at, kesa_ui::State& state);
+    void select_placed_signature(std::size_t index);
+    void delete_placed_signature(const std::string& id, kesa_ui::State& state);
+
     // The page rail (pdf_app_rail.cpp).
     double thumbnail_aspect() const;
     std::uint32_t thumbnail_bucket() const;
@@ -261,6 +288,7 @@ private:
     ui::StatusState m_status;
     DocumentSession m_session;
     ui::ReviewView m_review;
+    ui::SidebarState m_sidebar;
 
     // What the last frame drew, for the next input.
     ui::FrameHits m_hits;

@@ -96,6 +96,12 @@ TEST(Viewer, ANoteOpensItsThreadAndMovesByDragging) {
     EXPECT_EQ(review.comments[0].created, 101);
     EXPECT_EQ(review.comments[0].author, "Ada");
     EXPECT_TRUE(v.app().view().sidebar_visible);
+    // The new thread's body editor has the keyboard until Enter.
+    ASSERT_TRUE(v.app().sidebar().editor);
+    v.send(kesa_ui::TextCommit{"Check the date"});
+    v.key("Return");
+    EXPECT_FALSE(v.app().sidebar().editor);
+    EXPECT_EQ(v.review().comments[0].body, "Check the date");
 
     v.key("1");
     v.drag(v.at(1, 305, 405), v.at(1, 355, 445));
