@@ -21,6 +21,7 @@ struct BookmarkHandle;
 struct DestHandle;
 struct ActionHandle;
 struct PageObjectHandle;
+struct FontHandle;
 
 using FPDF_DOCUMENT = DocumentHandle*;
 using FPDF_PAGE = PageHandle*;
@@ -30,9 +31,18 @@ using FPDF_BOOKMARK = BookmarkHandle*;
 using FPDF_DEST = DestHandle*;
 using FPDF_ACTION = ActionHandle*;
 using FPDF_PAGEOBJECT = PageObjectHandle*;
+using FPDF_FONT = FontHandle*;
 using FPDF_BOOL = int;
 using FPDF_DWORD = unsigned long;
 using FPDF_BYTESTRING = const char*;
+using FPDF_WIDESTRING = const unsigned short*;  // UTF-16LE, NUL-terminated
+
+// The sink FPDF_SaveAsCopy writes the document through; WriteBlock returns
+// non-zero on success.
+struct FPDF_FILEWRITE {
+    int version;
+    int (*WriteBlock)(FPDF_FILEWRITE* self, const void* data, unsigned long size);
+};
 
 struct FS_RECTF {
     float left;
@@ -59,6 +69,15 @@ struct FPDF_LIBRARY_CONFIG {
 inline constexpr int kBitmapBgra = 4;
 inline constexpr int kRenderAnnotations = 0x01;
 inline constexpr int kRenderReverseByteOrder = 0x10;  // RGBA instead of BGRA
+
+// Path fill modes, line joins and caps, font types and save flags we use.
+inline constexpr int kFillNone = 0;
+inline constexpr int kFillWinding = 2;
+inline constexpr int kLineJoinRound = 1;
+inline constexpr int kLineCapButt = 0;
+inline constexpr int kLineCapRound = 1;
+inline constexpr int kFontTrueType = 2;
+inline constexpr unsigned long kSaveNoIncremental = 2;
 
 // Last-error codes that matter to us.
 inline constexpr unsigned long kErrorPassword = 4;
@@ -105,7 +124,32 @@ inline constexpr unsigned long kErrorPassword = 4;
     X(FPDF_BOOL, FPDFImageObj_SetMatrix,                                                        \
       (FPDF_PAGEOBJECT, double, double, double, double, double, double))                        \
     X(void, FPDFPage_InsertObject, (FPDF_PAGE, FPDF_PAGEOBJECT))                                \
-    X(FPDF_BOOL, FPDFPage_GenerateContent, (FPDF_PAGE))
+    X(FPDF_BOOL, FPDFPage_GenerateContent, (FPDF_PAGE))                                         \
+    X(FPDF_BOOL, FPDF_ImportPagesByIndex,                                                       \
+      (FPDF_DOCUMENT, FPDF_DOCUMENT, const int*, unsigned long, int))                           \
+    X(FPDF_BOOL, FPDF_SaveAsCopy, (FPDF_DOCUMENT, FPDF_FILEWRITE*, FPDF_DWORD))                  \
+    X(FPDF_PAGEOBJECT, FPDFPageObj_CreateNewPath, (float, float))                               \
+    X(FPDF_BOOL, FPDFPath_MoveTo, (FPDF_PAGEOBJECT, float, float))                              \
+    X(FPDF_BOOL, FPDFPath_LineTo, (FPDF_PAGEOBJECT, float, float))                              \
+    X(FPDF_BOOL, FPDFPath_BezierTo, (FPDF_PAGEOBJECT, float, float, float, float, float, float)) \
+    X(FPDF_BOOL, FPDFPath_Close, (FPDF_PAGEOBJECT))                                             \
+    X(FPDF_BOOL, FPDFPath_SetDrawMode, (FPDF_PAGEOBJECT, int, FPDF_BOOL))                       \
+    X(FPDF_BOOL, FPDFPageObj_SetFillColor,                                                      \
+      (FPDF_PAGEOBJECT, unsigned int, unsigned int, unsigned int, unsigned int))                \
+    X(FPDF_BOOL, FPDFPageObj_SetStrokeColor,                                                    \
+      (FPDF_PAGEOBJECT, unsigned int, unsigned int, unsigned int, unsigned int))                \
+    X(FPDF_BOOL, FPDFPageObj_SetStrokeWidth, (FPDF_PAGEOBJECT, float))                          \
+    X(FPDF_BOOL, FPDFPageObj_SetLineJoin, (FPDF_PAGEOBJECT, int))                               \
+    X(FPDF_BOOL, FPDFPageObj_SetLineCap, (FPDF_PAGEOBJECT, int))                                \
+    X(FPDF_BOOL, FPDFPageObj_GetBounds, (FPDF_PAGEOBJECT, float*, float*, float*, float*))      \
+    X(void, FPDFPageObj_Transform,                                                              \
+      (FPDF_PAGEOBJECT, double, double, double, double, double, double))                        \
+    X(FPDF_FONT, FPDFText_LoadStandardFont, (FPDF_DOCUMENT, FPDF_BYTESTRING))                   \
+    X(FPDF_FONT, FPDFText_LoadFont,                                                             \
+      (FPDF_DOCUMENT, const unsigned char*, unsigned int, int, FPDF_BOOL))                      \
+    X(void, FPDFFont_Close, (FPDF_FONT))                                                        \
+    X(FPDF_PAGEOBJECT, FPDFPageObj_CreateTextObj, (FPDF_DOCUMENT, FPDF_FONT, float))            \
+    X(FPDF_BOOL, FPDFText_SetText, (FPDF_PAGEOBJECT, FPDF_WIDESTRING))
 
 struct PdfiumApi {
 #define PV_PDFIUM_DECLARE(ret, name, params) ret(*name) params = nullptr;
