@@ -1,8 +1,12 @@
 #include "engine/flatten.h"
 
+#include <cstdio>
 #include <map>
+#include <memory>
 
 #include "engine/handwriting.h"
+#include "engine/marks_update.h"
+#include "engine/pdf_profile.h"
 #include "engine/pdfium_output.h"
 
 namespace pdf_viewer::engine {
@@ -55,6 +59,42 @@ std::map<std::size_t, PageMarkSet> marks_by_page(const SaveContent& content, std
     return pages;
 }
 
+// Each marked page's drawing, its texts fitted to their widths and their
+// characters noted in `fonts`.
+std::vector<PageDrawing> page_drawings(const SaveContent& content, std::size_t page_count,
+                                       const PdfiumHelvetica& helvetica, SaveFonts& fonts) {
+    const RunWidth width = [&](const TextRun& run, double size) {
+        if (run.font == RunFont::Helvetica || run.font == RunFont::HelveticaBold)
+            return helvetica.width(run.text, run.font == RunFont::HelveticaBold, size);
+        const FontFile* font = installed_font(run.font);
+        double advance = 0;
+        for (char32_t c : run.text) advance += font ? font->advance(c) * size : 0;
+        return advance;
+    };
+    const NoteTexts note_texts = note_texts_of(content.comments);
+    std::vector<PageDrawing> drawings;
+    for (const auto& [index, marks] : marks_by_page(content, page_count)) {
+        PageDrawing drawing{index, mark_drawing(marks, note_texts, handwriting_outline), {}};
+        for (const DrawOp& op : drawing.ops) {
+            const auto* text = std::get_if<TextOp>(&op);
+            if (text == nullptr) continue;
+            drawing.texts.push_back(fitted_runs(*text, width));
+            for (const TextRun& run : drawing.texts.back()) fonts.use(run);
+        }
+        drawings.push_back(std::move(drawing));
+    }
+    return drawings;
+}
+
+base::Status write_file(const std::filesystem::path& path, const std::string& bytes) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+    const bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+    if (!written || std::fclose(file.release()) != 0)
+        return base::fail(base::ErrorKind::Io, "saving flattened PDF to {}: the disk refused the data",
+                          path.string());
+    return {};
+}
+
 }  // namespace
 
 base::Status flatten(const RasterDocument& document, const SaveContent& content,
@@ -62,20 +102,24 @@ base::Status flatten(const RasterDocument& document, const SaveContent& content,
     TRY_STATUS(check_slots(document));
     if (document.sources().empty() || !document.sources().front().document)
         return base::fail(base::ErrorKind::NotFound, "page plan references a missing source");
-    auto output = TRY(PdfiumOutput::create(document.sources().front().document->library()));
+    const PdfiumLibrary& library = document.sources().front().document->library();
+    auto start = ProfileClock::now();
+    auto output = TRY(PdfiumOutput::create(library));
     TRY_STATUS(copy_slots(*output, document));
-
-    const NoteTexts note_texts = note_texts_of(content.comments);
-    std::map<std::size_t, std::vector<DrawOp>> drawings;
-    std::vector<const TextOp*> texts;
-    for (const auto& [index, marks] : marks_by_page(content, document.slot_count())) {
-        auto& ops = drawings[index] = mark_drawing(marks, note_texts, handwriting_outline);
-        for (const DrawOp& op : ops)
-            if (const auto* text = std::get_if<TextOp>(&op)) texts.push_back(text);
-    }
-    TRY_STATUS(output->prepare_fonts(texts));
-    for (const auto& [index, ops] : drawings) TRY_STATUS(output->draw_page(static_cast<int>(index), ops));
-    return output->save_to(output_path);
+    auto file = TRY(PdfFile::read(TRY(output->bytes())));
+    profile("  flatten: copy pages", start);
+    start = ProfileClock::now();
+    const auto helvetica = TRY(PdfiumHelvetica::create(library));
+    SaveFonts fonts;
+    const auto drawings = page_drawings(content, document.slot_count(), *helvetica, fonts);
+    profile("  flatten: lay out marks", start);
+    start = ProfileClock::now();
+    TRY_STATUS(add_marks(file, drawings, fonts));
+    profile("  flatten: add marks", start);
+    start = ProfileClock::now();
+    TRY_STATUS(write_file(output_path, file.bytes()));
+    profile("  flatten: write", start);
+    return {};
 }
 
 }  // namespace pdf_viewer::engine

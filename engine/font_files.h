@@ -4,10 +4,12 @@
 // which measures, shapes, outlines and subsets them. Thread: any; the
 // process-wide lookup is guarded.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 typedef struct hb_blob_t hb_blob_t;
 typedef struct hb_face_t hb_face_t;
@@ -26,6 +28,8 @@ class FontFile {
   public:
     // Opens the font at `path`; nullptr when HarfBuzz finds no glyphs in it.
     static std::unique_ptr<FontFile> open(const std::string& path);
+    // A font held in memory (a subset), named `name` in messages.
+    static std::unique_ptr<FontFile> from_bytes(std::vector<std::uint8_t> bytes, std::string name);
     ~FontFile();
     FontFile(const FontFile&) = delete;
     FontFile& operator=(const FontFile&) = delete;
@@ -40,6 +44,16 @@ class FontFile {
     double descent() const { return m_descent; }
     // Whether the outlines are TrueType's, which PDF embeds as they are.
     bool is_truetype() const { return m_truetype; }
+    // The glyph of `code_point` (0, the blank glyph, when uncovered).
+    std::uint32_t glyph(char32_t code_point) const;
+    // A glyph's advance in thousandths of the text size.
+    double glyph_advance(std::uint32_t glyph) const;
+    // The font's bounding box in thousandths: x0, y0, x1, y1.
+    std::array<int, 4> bounding_box() const;
+    // The PostScript name, or "Font" when it has none.
+    std::string postscript_name() const;
+    // The font file's bytes.
+    std::span<const std::uint8_t> data() const;
 
     hb_face_t* face() const { return m_face; }
     hb_font_t* font() const { return m_font; }  // scaled to the font's units per em
@@ -47,8 +61,10 @@ class FontFile {
 
   private:
     FontFile() = default;
+    bool load(hb_blob_t* blob);
 
     std::string m_path;
+    std::vector<std::uint8_t> m_bytes;  // backs m_blob for fonts held in memory
     hb_blob_t* m_blob = nullptr;
     hb_face_t* m_face = nullptr;
     hb_font_t* m_font = nullptr;

@@ -59,7 +59,7 @@ namespace {
 
 void highlight(std::vector<DrawOp>& ops, const document::HighlightGeom& g, Rgba color) {
     if (g.w <= 0 || g.h <= 0) return;
-    ops.push_back(PathOp{"flattening highlight", PathShape().rect(g.x, g.y, g.x + g.w, g.y + g.h).take(),
+    ops.push_back(PathOp{PathShape().rect(g.x, g.y, g.x + g.w, g.y + g.h).take(),
                          ms::with_alpha(color, ms::kHighlightAlpha), std::nullopt});
 }
 
@@ -73,8 +73,7 @@ void ink(std::vector<DrawOp>& ops, const document::InkGeom& g, Rgba color) {
     for (std::size_t i = 0; i + 1 < p.size(); ++i)
         path.quad_to({p[i].x, p[i].y}, {(p[i].x + p[i + 1].x) / 2, (p[i].y + p[i + 1].y) / 2});
     path.line_to({p.back().x, p.back().y});
-    ops.push_back(
-        PathOp{"flattening ink stroke", path.take(), std::nullopt, StrokeLook{color, ms::kInkWidth, true}});
+    ops.push_back(PathOp{path.take(), std::nullopt, StrokeLook{color, ms::kInkWidth, true}});
 }
 
 void note_text(std::vector<DrawOp>& ops, const document::NoteGeom& g, std::string_view body) {
@@ -86,13 +85,8 @@ void note_text(std::vector<DrawOp>& ops, const document::NoteGeom& g, std::strin
         std::string_view line = rest.substr(0, end);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (!base::is_blank(line))
-            ops.push_back(TextOp{"flattening note text",
-                                 std::string(line),
-                                 TextWeight::Regular,
-                                 ms::kNoteTextSize,
-                                 {x, baseline},
-                                 ms::kNoteText,
-                                 0});
+            ops.push_back(TextOp{
+                std::string(line), TextWeight::Regular, ms::kNoteTextSize, {x, baseline}, ms::kNoteText, 0});
         baseline += ms::kNoteTextSize * ms::kNoteTextLeading;
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     }
@@ -101,21 +95,18 @@ void note_text(std::vector<DrawOp>& ops, const document::NoteGeom& g, std::strin
 void note(std::vector<DrawOp>& ops, const document::NoteGeom& g, Rgba color, std::string_view body) {
     const double m = ms::kNoteSize;
     const double x0 = g.x, y0 = g.y, x1 = g.x + m, y1 = g.y + m;
-    ops.push_back(PathOp{"flattening note marker",
-                         PathShape().rounded_rect(x0, y0, x1, y1, ms::kNoteRadius).take(), color,
-                         std::nullopt});
+    ops.push_back(
+        PathOp{PathShape().rounded_rect(x0, y0, x1, y1, ms::kNoteRadius).take(), color, std::nullopt});
     const double fold = ms::kNoteFold * m;
     ops.push_back(
-        PathOp{"flattening note marker",
-               PathShape().move_to({x1 - fold, y1}).line_to({x1, y1}).line_to({x1, y1 - fold}).close().take(),
+        PathOp{PathShape().move_to({x1 - fold, y1}).line_to({x1, y1}).line_to({x1, y1 - fold}).close().take(),
                ms::kNoteFoldShade, std::nullopt});
     PathShape lines;
     for (int i = 0; i < 3; ++i) {
         const double y = y0 + (0.32 + 0.18 * i) * m;
         lines.move_to({x0 + 0.2 * m, y}).line_to({x1 - 0.2 * m, y});
     }
-    ops.push_back(PathOp{"flattening note marker", lines.take(), std::nullopt,
-                         StrokeLook{ms::kNoteLines, ms::kNoteLineWidth, true}});
+    ops.push_back(PathOp{lines.take(), std::nullopt, StrokeLook{ms::kNoteLines, ms::kNoteLineWidth, true}});
     note_text(ops, g, body);
 }
 
@@ -136,16 +127,14 @@ void signature_content(std::vector<DrawOp>& ops, const document::Signature& s,
             }
         }
         if (!path.empty())
-            ops.push_back(PathOp{"flattening signature stroke", path.take(), std::nullopt,
+            ops.push_back(PathOp{path.take(), std::nullopt,
                                  StrokeLook{ms::kSignatureInk, std::clamp(0.06 * ah, 1.4, 3.0), true}});
         return;
     }
     if (handwriting == nullptr) return;
     const std::string_view name = base::is_blank(s.signer) ? std::string_view("Signature") : s.signer;
     auto outline = handwriting(name, ax0, ay0, ax1, ay1);
-    if (!outline.empty())
-        ops.push_back(
-            PathOp{"flattening signature script", std::move(outline), ms::kSignatureInk, std::nullopt});
+    if (!outline.empty()) ops.push_back(PathOp{std::move(outline), ms::kSignatureInk, std::nullopt});
 }
 
 void signature(std::vector<DrawOp>& ops, const document::Signature& s, HandwritingOutline handwriting) {
@@ -153,28 +142,25 @@ void signature(std::vector<DrawOp>& ops, const document::Signature& s, Handwriti
     const double radius = std::min({s.w / 2, s.h / 2, ms::kSignatureRadius});
     const bool empty = x1 <= x0 || y1 <= y0;
     ops.push_back(
-        PathOp{"flattening signature frame", PathShape().rounded_rect(x0, y0, x1, y1, radius).take(),
+        PathOp{PathShape().rounded_rect(x0, y0, x1, y1, radius).take(),
                empty ? std::nullopt : std::optional(ms::with_alpha(ms::kAccent, ms::kSignatureFillAlpha)),
                StrokeLook{ms::with_alpha(ms::kAccent, ms::kSignatureFrameAlpha), ms::kSignatureFrameWidth}});
     signature_content(ops, s, handwriting);
 
     const double line_y = y0 + ms::kSignatureBaselineAt * s.h;
     const double left = x0 + ms::kSignatureInset, right = x1 - ms::kSignatureInset;
-    ops.push_back(PathOp{"flattening signature baseline",
-                         PathShape().move_to({left, line_y}).line_to({right, line_y}).take(), std::nullopt,
+    ops.push_back(PathOp{PathShape().move_to({left, line_y}).line_to({right, line_y}).take(), std::nullopt,
                          StrokeLook{ms::kQuietInk, ms::kSignatureBaselineWidth}});
     const double width = std::max(right - left, 0.0);
     const double name_top = line_y + 3;
-    ops.push_back(TextOp{"flattening signer name",
-                         s.signer,
+    ops.push_back(TextOp{s.signer,
                          TextWeight::Bold,
                          ms::kSignerSize,
                          {left, name_top + ms::kLabelAscent * ms::kSignerSize},
                          ms::kLabelInk,
                          width});
     const double date_top = name_top + (ms::kLabelAscent + ms::kLabelDescent) * ms::kSignerSize + 2;
-    ops.push_back(TextOp{"flattening signature date",
-                         "Signed " + s.date,
+    ops.push_back(TextOp{"Signed " + s.date,
                          TextWeight::Regular,
                          ms::kDateSize,
                          {left, date_top + ms::kLabelAscent * ms::kDateSize},

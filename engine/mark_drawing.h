@@ -2,8 +2,8 @@
 // A page's review marks as plain drawing operations in page space (points,
 // origin at the displayed page's top-left, y down): filled and stroked paths,
 // and text runs to be set in PDF fonts. Building them needs no PDF library,
-// so their geometry is tested on its own; flatten turns them into page
-// objects. Thread: any.
+// so their geometry is tested on its own; mark_content writes them as PDF
+// content. Thread: any.
 
 #include <optional>
 #include <string>
@@ -32,7 +32,6 @@ struct StrokeLook {
 };
 
 struct PathOp {
-    std::string_view what;  // names the mark in failure messages
     std::vector<PathSegment> segments;
     std::optional<Rgba> fill;  // non-zero winding
     std::optional<StrokeLook> stroke;
@@ -41,7 +40,6 @@ struct PathOp {
 enum class TextWeight { Regular, Bold };
 
 struct TextOp {
-    std::string_view what;
     std::string text;  // UTF-8, one line
     TextWeight weight = TextWeight::Regular;
     double size = 10;

@@ -70,13 +70,7 @@ inline constexpr int kBitmapBgra = 4;
 inline constexpr int kRenderAnnotations = 0x01;
 inline constexpr int kRenderReverseByteOrder = 0x10;  // RGBA instead of BGRA
 
-// Path fill modes, line joins and caps, font types and save flags we use.
-inline constexpr int kFillNone = 0;
-inline constexpr int kFillWinding = 2;
-inline constexpr int kLineJoinRound = 1;
-inline constexpr int kLineCapButt = 0;
-inline constexpr int kLineCapRound = 1;
-inline constexpr int kFontTrueType = 2;
+// Save flags we use.
 inline constexpr unsigned long kSaveNoIncremental = 2;
 
 // Last-error codes that matter to us.
@@ -128,25 +122,8 @@ inline constexpr unsigned long kErrorPassword = 4;
     X(FPDF_BOOL, FPDF_ImportPagesByIndex,                                                       \
       (FPDF_DOCUMENT, FPDF_DOCUMENT, const int*, unsigned long, int))                           \
     X(FPDF_BOOL, FPDF_SaveAsCopy, (FPDF_DOCUMENT, FPDF_FILEWRITE*, FPDF_DWORD))                  \
-    X(FPDF_PAGEOBJECT, FPDFPageObj_CreateNewPath, (float, float))                               \
-    X(FPDF_BOOL, FPDFPath_MoveTo, (FPDF_PAGEOBJECT, float, float))                              \
-    X(FPDF_BOOL, FPDFPath_LineTo, (FPDF_PAGEOBJECT, float, float))                              \
-    X(FPDF_BOOL, FPDFPath_BezierTo, (FPDF_PAGEOBJECT, float, float, float, float, float, float)) \
-    X(FPDF_BOOL, FPDFPath_Close, (FPDF_PAGEOBJECT))                                             \
-    X(FPDF_BOOL, FPDFPath_SetDrawMode, (FPDF_PAGEOBJECT, int, FPDF_BOOL))                       \
-    X(FPDF_BOOL, FPDFPageObj_SetFillColor,                                                      \
-      (FPDF_PAGEOBJECT, unsigned int, unsigned int, unsigned int, unsigned int))                \
-    X(FPDF_BOOL, FPDFPageObj_SetStrokeColor,                                                    \
-      (FPDF_PAGEOBJECT, unsigned int, unsigned int, unsigned int, unsigned int))                \
-    X(FPDF_BOOL, FPDFPageObj_SetStrokeWidth, (FPDF_PAGEOBJECT, float))                          \
-    X(FPDF_BOOL, FPDFPageObj_SetLineJoin, (FPDF_PAGEOBJECT, int))                               \
-    X(FPDF_BOOL, FPDFPageObj_SetLineCap, (FPDF_PAGEOBJECT, int))                                \
     X(FPDF_BOOL, FPDFPageObj_GetBounds, (FPDF_PAGEOBJECT, float*, float*, float*, float*))      \
-    X(void, FPDFPageObj_Transform,                                                              \
-      (FPDF_PAGEOBJECT, double, double, double, double, double, double))                        \
     X(FPDF_FONT, FPDFText_LoadStandardFont, (FPDF_DOCUMENT, FPDF_BYTESTRING))                   \
-    X(FPDF_FONT, FPDFText_LoadFont,                                                             \
-      (FPDF_DOCUMENT, const unsigned char*, unsigned int, int, FPDF_BOOL))                      \
     X(void, FPDFFont_Close, (FPDF_FONT))                                                        \
     X(FPDF_PAGEOBJECT, FPDFPageObj_CreateTextObj, (FPDF_DOCUMENT, FPDF_FONT, float))            \
     X(FPDF_BOOL, FPDFText_SetText, (FPDF_PAGEOBJECT, FPDF_WIDESTRING))

@@ -5,7 +5,9 @@
 // embedded fonts, split into runs by which font covers each character.
 // Thread: any.
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +25,11 @@ struct TextRun {
     double x = 0;  // from the line's start, in points
 };
 
-// Whether Helvetica with PDFium's standard encoding (WinAnsi) has the character.
-bool helvetica_encodes(char32_t code_point);
+// The byte that encodes `code_point` in WinAnsi, Helvetica's encoding here.
+std::optional<std::uint8_t> winansi_code(char32_t code_point);
+inline bool helvetica_encodes(char32_t code_point) {
+    return winansi_code(code_point).has_value();
+}
 
 // The embedded font of each run font (nullptr for the two Helvetica ones, or
 // when the font is not installed).

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/handwriting.h"
+#include "engine/mark_content.h"
+#include "engine/text_encoding.h"
 #include "tests/engine/save_support.h"
 
 namespace pdf_viewer::engine {
@@ -160,8 +162,22 @@ TEST(MarkDrawing, AnnotationsComeBeforeSignatures) {
     const auto ops = draw({testing::mark("h", 1, document::HighlightGeom{0, 0, 10, 10})},
                           {testing::signature("s", 1, 0, 0, "A")});
     ASSERT_GE(ops.size(), 2u);
-    EXPECT_EQ(std::get<PathOp>(ops.front()).what, "flattening highlight");
     EXPECT_EQ(std::get<PathOp>(ops.front()).fill, mark_style::with_alpha(mark_style::kMarkers[0], 92));
+}
+
+// A signer's name wider than the signature is cut where the window's clip
+// would hide the rest.
+TEST(MarkDrawing, LabelsAreCutToTheirWidth) {
+    const RunWidth ten_per_character = [](const TextRun& run, double) { return 10.0 * run.text.size(); };
+    TextOp label{"Abcdefghij", TextWeight::Bold, 8.5, {0, 0}, mark_style::kLabelInk, 0};
+    for (auto [max_width, kept] :
+         {std::pair{0.0, "Abcdefghij"}, {100.0, "Abcdefghij"}, {55.0, "Abcde"}, {5.0, ""}}) {
+        label.max_width = max_width;
+        const auto runs = fitted_runs(label, ten_per_character);
+        std::u32string text;
+        for (const auto& run : runs) text += run.text;
+        EXPECT_EQ(text, code_points_from_utf8(kept)) << max_width;
+    }
 }
 
 }  // namespace
