@@ -11,6 +11,7 @@
 #include "engine/worker_errors.h"
 #include "platform/store/blob_store.h"
 #include "platform/store/sha256_hex.h"
+#include "tests/engine/encrypted_pdf.h"
 #include "tests/engine/pdf_builder.h"
 #include "tests/engine/save_support.h"
 
@@ -230,6 +231,25 @@ TEST_F(Save, MarksLandWhereTheyWereDrawnOnEveryKindOfPage) {
         const auto beside = pixel(box.x + box.w + 12, box.y + box.h / 2);
         EXPECT_GT(std::min({beside[0], beside[1], beside[2]}), 245);
     }
+}
+
+// A file that opens without a password but is encrypted (an owner password
+// only) is saved as a plain copy whose text and marks read back.
+TEST_F(Save, AnOwnerPasswordFileSavesAsAReadableCopy) {
+    if (!testing::have_tool("pdftotext")) GTEST_SKIP() << "pdftotext missing";
+    auto encrypted = testing::encrypt_pdf(two_pages(), "save-owner-only.pdf", testing::Cipher::Aes_256, "");
+    if (!encrypted) GTEST_SKIP() << encrypted.error().message;
+    BlockingClient worker;
+    RasterDocId document = open(worker, *encrypted);
+    const fs::path target = fresh_folder("owner") / "plain.pdf";
+    SaveTicket ticket;
+    auto answer = testing::save_and_wait(worker, document, target, testing::full_review(), &ticket);
+    ASSERT_TRUE(answer && std::holds_alternative<result::SavePrepared>(*answer));
+    ASSERT_TRUE(worker.client().submit(request::PublishSave{ticket}));
+    ASSERT_TRUE(next<result::SavePublished>(worker));
+    auto text = testing::run_command("pdftotext -enc UTF-8 '" + target.string() + "' -");
+    EXPECT_NE(text.text.find("Quarterly report"), std::string::npos) << text.text;
+    EXPECT_NE(text.text.find("Check the totals"), std::string::npos) << text.text;
 }
 
 }  // namespace
