@@ -2,34 +2,19 @@
 // blob store that keeps the bytes for collaborators.
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include "engine/blocking_client.h"
 #include "engine/pdfium_library.h"
 #include "platform/store/blob_store.h"
 #include "platform/store/sha256_hex.h"
 #include "tests/engine/pdf_builder.h"
+#include "tests/engine/save_support.h"
 
 namespace pdf_viewer::engine {
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-std::string grey_png(std::uint32_t width, std::uint32_t height) {
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4, 0x80);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr);
-    std::string out(size, '\0');
-    png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr);
-    out.resize(size);
-    return out;
-}
 
 fs::path pdf_of(int pages) {
     testing::PdfRecipe recipe;
@@ -76,9 +61,9 @@ TEST_F(Import, PagesAndSizesOfImportedFiles) {
     };
     const std::vector<Case> cases{
         {"512-page PDF", pdf_of(512), "pdf", 512, {300, 400}},
-        {"10 x 1 PNG", testing::write_temp_file("thin.png", grey_png(10, 1)), "image", 1, {612, 72}},
+        {"10 x 1 PNG", testing::write_temp_file("thin.png", testing::grey_png(10, 1)), "image", 1, {612, 72}},
         {"100 x 10000 PNG",
-         testing::write_temp_file("tall.png", grey_png(100, 10000)),
+         testing::write_temp_file("tall.png", testing::grey_png(100, 10000)),
          "image",
          1,
          {612, 3000}},

@@ -233,6 +233,52 @@ TEST_F(Save, MarksLandWhereTheyWereDrawnOnEveryKindOfPage) {
     }
 }
 
+// The saved pages follow the composed plan: reordered pages, and a page
+// imported from an image, with marks on it.
+TEST_F(Save, PagesFollowThePlanImportedImagesIncluded) {
+    auto store = vdoc::blobstore::BlobStore::in_memory();
+    BlockingClient worker(blob_access_from(store));
+    RasterDocId document = open(worker, two_pages());
+    auto image = testing::write_temp_file("save-grey.png", testing::grey_png(1000, 500));
+    ASSERT_TRUE(
+        worker.client().submit(request::Import{{document, image, *next_request_id(), 1, "source-1"}}));
+    auto ready = next<result::ImportReady>(worker);
+    ASSERT_TRUE(ready) << "import";
+    const document::ImportedPage imported{ready->prepared.content_hash, "image", 1, 612000, 306000};
+    ASSERT_TRUE(worker.client().submit(request::ApplyPagePlan{
+        document,
+        *next_request_id(),
+        {{"import-1", 1, imported}, {"source-2", 2, std::nullopt}, {"source-1", 1, std::nullopt}}}));
+    ASSERT_TRUE(next<result::PlanApplied>(worker));
+
+    SaveContent review;
+    review.annotations.push_back(
+        testing::mark("h", 1, document::HighlightGeom{100, 100, 200, 50}, document::AnnoColor::Blue));
+    const fs::path target = fresh_folder("plan") / "planned.pdf";
+    SaveTicket ticket;
+    auto answer = testing::save_and_wait(worker, document, target, review, &ticket);
+    ASSERT_TRUE(answer && std::holds_alternative<result::SavePrepared>(*answer))
+        << std::get<result::SaveFailed>(*answer).message;
+    ASSERT_TRUE(worker.client().submit(request::PublishSave{ticket}));
+    ASSERT_TRUE(next<result::SavePublished>(worker));
+
+    auto reopened = worker.open(target, kWait);
+    ASSERT_TRUE(reopened && std::holds_alternative<result::Opened>(*reopened));
+    const auto& pages = std::get<result::Opened>(*reopened).open.page_list;
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_DOUBLE_EQ(pages[0].size.height, 306) << "the image page first";
+    EXPECT_DOUBLE_EQ(pages[1].size.width, 792) << "then the turned second page";
+    ASSERT_TRUE(
+        worker.client().submit(request::RenderPage{std::get<result::Opened>(*reopened).document(), 0, 612}));
+    auto picture = next<result::PagePicture>(worker);
+    ASSERT_TRUE(picture && picture->picture);
+    auto at = [&](int x, int y) {
+        return picture->picture->rgba[(std::size_t(y) * picture->picture->width + x) * 4];
+    };
+    EXPECT_NEAR(at(20, 20), 0x80, 8) << "grey image outside the highlight";
+    EXPECT_LT(at(200, 125), 0x80 - 8) << "the blue highlight darkens the red channel over the grey";
+}
+
 // A file that opens without a password but is encrypted (an owner password
 // only) is saved as a plain copy whose text and marks read back.
 TEST_F(Save, AnOwnerPasswordFileSavesAsAReadableCopy) {
