@@ -35,6 +35,7 @@
 #include "ui/page_bubble.h"
 #include "ui/rail.h"
 #include "ui/review_view.h"
+#include "ui/search_state.h"
 #include "ui/selection_state.h"
 #include "ui/toolbar.h"
 #include "ui/status_state.h"
@@ -50,6 +51,10 @@ struct Opened;
 struct PlanApplied;
 struct PlanFailed;
 }  // namespace pdf_viewer::engine::result
+
+namespace kesa_ui {
+class Clipboard;
+}
 
 namespace pdf_viewer::app {
 
@@ -122,6 +127,8 @@ public:
     void open_mark_menu(MenuTarget target, kesa_ui::Point at);
     // Selects characters [first, last] of a page's text, as a finished drag does.
     void select_text(std::uint32_t page, ui::CharRange range);
+    // Opens the search bar with `query` typed into its field and runs it.
+    void search_for(std::string_view query);
 
     // Replaces the status message; it shows as a toast that fades by itself.
     void set_status_message(std::string text);
@@ -144,6 +151,7 @@ public:
     const ui::SelectionState& selection() const { return m_selection; }
     const DocumentSession& session() const { return m_session; }
     const ui::ReviewView& review() const { return m_review; }
+    const ui::SearchState& search() const { return m_search; }
     const ui::FrameHits& hits() const { return m_hits; }
     const kesa_ui::ContextMenu& context_menu() const { return m_menu; }
     // The selection toolbar as drawn in the last frame, while one shows.
@@ -223,6 +231,30 @@ private:
     void request_save_picker();
     void reveal_thread_of(std::string_view annotation_id);
 
+    // The search bar (pdf_app_search.cpp).
+    void run_search();
+    void sync_search(kesa_ui::State& state);
+    void request_search_texts();
+    void lay_out_pages_for_search(kesa_ui::TextRenderer& text);
+    bool search_read_up_to(std::uint64_t page) const;
+    bool handle_search_key(const kesa_ui::Key& key, kesa_ui::State& state);
+    bool handle_search_input(const kesa_ui::Event& event);
+    bool on_search_press(const kesa_ui::PointerPress& press);
+    void go_to_search_result(const GoToSearchResult& go);
+    void resolve_search_result(std::uint64_t index, std::uint64_t page);
+    void add_search_overlays(ui::PageOverlays& overlays, std::uint32_t page) const;
+    void draw_search(kesa_ui::DrawContext& ctx);
+    bool search_busy() const;
+
+    // Copying to the clipboard (pdf_app_clipboard.cpp).
+    bool copy_selection(kesa_ui::Clipboard& clipboard);
+    void finish_region(kesa_ui::State& state);
+    void copy_region(const ui::RegionDrag& region, kesa_ui::State& state);
+    void finish_pending_region_copy(kesa_ui::State& state);
+
+    // Publishing to the search catalog (pdf_app_catalog.cpp).
+    void publish_search_catalog(kesa_ui::State& state);
+
     // The page rail (pdf_app_rail.cpp).
     double thumbnail_aspect() const;
     std::uint32_t thumbnail_bucket() const;
@@ -265,6 +297,26 @@ private:
     ui::PageBubbleGeometry m_bubble_geometry;
     ui::CanvasFrame m_canvas;  // built by prepare_frame for draw
     ui::PageLayers m_page_layers;
+
+    // The search bar; a go-to of a hit that waits for the pages before it to be read.
+    struct DeferredGoTo {
+        std::uint64_t index = 0;
+        std::uint64_t page = 1;
+    };
+    ui::SearchState m_search;
+    std::optional<DeferredGoTo> m_deferred_go_to;
+    bool m_search_field_drag = false;  // a press in the field is selecting its text
+    bool m_text_worker_down = false;   // the last text request could not be sent
+    bool m_paste_pending = false;      // the field waits for the clipboard's text
+    // A region copy that waits for its page's picture.
+    struct PendingRegionCopy {
+        ui::RegionDrag region;
+        ui::BitmapKey key;
+    };
+    std::optional<PendingRegionCopy> m_pending_region;
+    // What the search catalog holds from us, and the state it was published from.
+    std::vector<std::string> m_catalog_published;
+    std::optional<std::uint64_t> m_catalog_stamp;
 
     kesa_ui::PageSidebar m_rail{kThumbnailAspect, std::string(kRailTitle), std::string(kRailAddLabel)};
     kesa_ui::ContextMenu m_menu;

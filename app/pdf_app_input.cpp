@@ -42,6 +42,7 @@ bool PdfApp::handle_event(const kesa_ui::Event& event, kesa_ui::State& state) {
         const kesa_ui::ContextMenuOutcome outcome = m_menu.handle_event(event);
         if (outcome.kind != kesa_ui::ContextMenuOutcome::Kind::NotConsumed) return handle_menu_outcome(outcome, state);
     }
+    if (handle_search_input(event)) return true;
     if (const auto* key = std::get_if<Key>(&event)) return handle_key(*key, state);
     if (const auto* move = std::get_if<kesa_ui::PointerMove>(&event)) return on_move(move->pos);
     if (const auto* press = std::get_if<kesa_ui::PointerPress>(&event)) {
@@ -94,9 +95,9 @@ void PdfApp::open_mark_menu(MenuTarget target, kesa_ui::Point at) {
 }
 
 bool PdfApp::handle_key(const Key& key, kesa_ui::State& state) {
-    if (m_view.search_open) {
-        // The search field takes the keys; these close the bar.
-        if (key.key == "Escape" || (command_held(key.modifiers) && is_any(key.key, {"f", "F"}))) close_search();
+    if (m_search.open && handle_search_key(key, state)) return true;
+    if (command_held(key.modifiers) && is_any(key.key, {"c", "C"})) {
+        (void)copy_selection(state.clipboard());
         return true;
     }
     if (command_held(key.modifiers)) return handle_command_key(key);
