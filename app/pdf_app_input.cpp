@@ -4,6 +4,7 @@
 
 #include "app/pdf_app.h"
 #include "document/review_action.h"
+#include "platform/ui/state.h"
 
 namespace pdf_viewer::app {
 namespace {

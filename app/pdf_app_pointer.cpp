@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include "app/pdf_app.h"
+#include "platform/ui/state.h"
 #include "ui/mark_hits.h"
 
 namespace pdf_viewer::app {

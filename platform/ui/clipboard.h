@@ -26,7 +26,8 @@ public:
     virtual bool set_image(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) = 0;
 
     // Asks for the clipboard's text; take_text() hands it over once it has
-    // arrived (an empty clipboard gives nothing).
+    // arrived (an empty clipboard gives nothing). Pending while the read is
+    // under way.
     virtual void request_text() = 0;
     virtual bool text_pending() const = 0;
     virtual std::optional<std::string> take_text() = 0;
@@ -43,8 +44,9 @@ class MemoryClipboard final : public Clipboard {
 public:
     bool set_text(std::string_view text) override;
     bool set_image(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) override;
+    // Its text is there at once: a read never stays pending.
     void request_text() override { m_requested = true; }
-    bool text_pending() const override { return m_requested; }
+    bool text_pending() const override { return false; }
     std::optional<std::string> take_text() override;
 
     // What was put on it last: text or an image, never both.

@@ -39,9 +39,9 @@ TEST(Clipboard, ReadsAreAskedForThenTaken) {
     clipboard.set_text("pasted");
     EXPECT_FALSE(clipboard.take_text().has_value());  // nothing was asked for
     clipboard.request_text();
-    EXPECT_TRUE(clipboard.text_pending());
-    EXPECT_EQ(clipboard.take_text(), "pasted");
     EXPECT_FALSE(clipboard.text_pending());
+    EXPECT_EQ(clipboard.take_text(), "pasted");
+    EXPECT_FALSE(clipboard.take_text().has_value());  // one read, one text
 }
 
 TEST(PreparedImage, RegionsReadBackAsStraightRgbaAndClampToTheImage) {

@@ -57,7 +57,7 @@ TEST(FindOnPage, OptionsAndQueriesGiveCharacterRanges) {
         {"the PDF file", "  PDF ", false, true, {{1, 4, 3}}},
         {"other the thesis", "the", true, false, {{1, 6, 3}}},
         {"other thesis", "the", true, false, {}},
-        {"other thesis", "the", false, false, {{1, 2, 3}, {1, 6, 3}}},
+        {"other thesis", "the", false, false, {{1, 1, 3}, {1, 6, 3}}},
         // Offsets are characters, not bytes: "é" and "ü" take two bytes each.
         {"Café über PDF", "pdf", false, false, {{1, 10, 3}}},
         {"Café über PDF", "ÜBER", false, false, {{1, 5, 4}}},
@@ -181,7 +181,7 @@ TEST(RegionCopy, PixelsAreCutFromTheDoubleWidthPictureAndClampedToIt) {
     const engine::PageSize letter{612, 792};
     EXPECT_EQ(region_bitmap_width(letter), 1224u);
     EXPECT_EQ(region_bitmap_width({30, 30}), 96u);
-    EXPECT_EQ(region_bitmap_width({5000, 30}), 4096u);
+    EXPECT_EQ(region_bitmap_width({5000, 30}), 4080u);  // 4096 lowered to a multiple of 24
     struct Case {
         kesa_ui::Rect region;
         std::optional<PixelRect> pixels;
