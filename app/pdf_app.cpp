@@ -139,11 +139,12 @@ bool PdfApp::needs_redraw() const {
 
 // A composition in flight counts too: the pages it brings change the picture,
 // so hosts keep collecting results and screenshots wait for it. So does a
-// visible page whose picture is still being rendered.
+// visible page whose picture is still being rendered, and a scene's set-up
+// that has not run yet.
 bool PdfApp::busy() const {
     return m_session.open_ticket.has_value() || m_session.pending_sync ||
            m_session.pending_composition.has_value() || m_visible_bitmaps_missing || m_last_frame_animating ||
-           m_pending_region.has_value() || search_busy();
+           m_pending_region.has_value() || search_busy() || static_cast<bool>(m_ready_step);
 }
 
 void PdfApp::set_status_message(std::string text) {

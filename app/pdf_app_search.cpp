@@ -136,7 +136,11 @@ void PdfApp::sync_search(kesa_ui::State& state) {
 
 bool PdfApp::search_busy() const {
     if (m_paste_pending || m_deferred_go_to) return true;
-    if (!m_search.open || m_session.has_raster()) return false;
+    if (!m_search.open || !m_session.loaded) return false;
+    if (ui::search_outdated(m_search, m_session.pages.size(),
+                            [this](std::uint32_t page) { return m_session.text(page); }))
+        return true;
+    if (m_session.has_raster()) return false;
     for (std::size_t index = 0; index < m_session.pages.size(); ++index)
         if (m_session.pages[index].source == ui::PageSource::Blocks &&
             !m_session.cache.text_done(static_cast<std::uint32_t>(index + 1)))

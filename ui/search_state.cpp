@@ -27,6 +27,12 @@ void flatten(SearchState& search) {
     }
 }
 
+bool searched_with(const SearchState& search, std::uint32_t page, const engine::TextLayer* layer) {
+    auto found = search.searched.find(page);
+    if (found == search.searched.end()) return layer == nullptr;
+    return found->second.layer == layer && (!layer || found->second.chars == layer->chars.size());
+}
+
 // Searches the pages whose layer differs from the one searched; drops pages
 // past the end. Returns whether any page's hits changed.
 bool search_changed_pages(SearchState& search, std::size_t page_count, const PageTextLookup& text) {
@@ -35,10 +41,8 @@ bool search_changed_pages(SearchState& search, std::size_t page_count, const Pag
     const bool dropped = std::erase_if(search.searched, [&](const auto& entry) { return entry.first > page_count; }) > 0;
     for (std::uint32_t page = 1; page <= page_count; ++page) {
         const engine::TextLayer* layer = text(page);
+        if (searched_with(search, page, layer)) continue;
         auto found = search.searched.find(page);
-        if (found != search.searched.end() && found->second.layer == layer &&
-            (!layer || found->second.chars == layer->chars.size()))
-            continue;
         if (!layer) {
             if (found != search.searched.end()) {
                 changed = changed || !found->second.hits.empty();
@@ -104,6 +108,13 @@ std::optional<std::uint32_t> refresh_search(SearchState& search, std::size_t pag
     }
     if (had_hits || search.results.empty()) return std::nullopt;
     return search.results.front().page;
+}
+
+bool search_outdated(const SearchState& search, std::size_t page_count, const PageTextLookup& text) {
+    if (!search.searched.empty() && search.searched.rbegin()->first > page_count) return true;
+    for (std::uint32_t page = 1; page <= page_count; ++page)
+        if (!searched_with(search, page, text(page))) return true;
+    return false;
 }
 
 void clear_results(SearchState& search) {

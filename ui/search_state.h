@@ -86,6 +86,9 @@ std::optional<std::uint32_t> run_search(SearchState& search, std::size_t page_co
 std::optional<std::uint32_t> refresh_search(SearchState& search, std::size_t page_count,
                                             const PageTextLookup& text);
 
+// Whether some page's text layer differs from the one its hits were found in.
+bool search_outdated(const SearchState& search, std::size_t page_count, const PageTextLookup& text);
+
 // Drops the hits (the bar closed); the query and options stay.
 void clear_results(SearchState& search);
 

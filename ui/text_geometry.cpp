@@ -50,6 +50,11 @@ std::vector<TextLine> text_lines(const engine::TextLayer& layer) {
             if (current) current->last = i;
             continue;
         }
+        // Wrapped text (pages laid out from blocks) has no line break: a
+        // character below the line and back to its left starts the next one.
+        const bool wraps = current && c.y >= current->top + current->height - kMinOverlap &&
+                           c.x < current->right - kMinOverlap;
+        if (wraps) finish();
         if (!current) {
             current = TextLine{i, i, c.x, c.x + c.width, c.y, c.height};
             continue;

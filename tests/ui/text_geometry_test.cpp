@@ -39,6 +39,22 @@ TEST(TextGeometry, LinesSplitAtLineBreaksAndSpanTheirCharacters) {
     EXPECT_EQ(line_range(lines, 12), (CharRange{11, 17}));  // "second" and its line break
 }
 
+TEST(TextGeometry, WrappedTextWithoutLineBreaksSplitsWhereItWraps) {
+    // "one two" wrapped after "one ": the second row starts back at the left, 14 points down.
+    engine::TextLayer layer;
+    layer.text = "one two";
+    for (std::size_t i = 0; i < layer.text.size(); ++i) {
+        const bool second = i >= 4;
+        const double x = 72 + 6 * double(second ? i - 4 : i);
+        const double width = layer.text[i] == ' ' ? 0 : 6;
+        layer.chars.push_back({x, second ? 114.0 : 100.0, width, 12, i, std::uint32_t(layer.text[i])});
+    }
+    const auto lines = text_lines(layer);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(line_range(lines, 5), (CharRange{4, 6}));
+    EXPECT_EQ(range_rects(layer, lines, {4, 6}), (std::vector<Rect>{{72, 114, 90, 126}}));
+}
+
 TEST(TextGeometry, AHighlightDragSnapsToTheLinesItCrosses) {
     const auto layer = layer_of({"first line", "second", "third line here"});
     const auto lines = text_lines(layer);
