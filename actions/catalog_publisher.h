@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/projections.h"
@@ -30,7 +31,7 @@ struct CatalogInput {
     std::string doc;    // the document identifier (see document_id)
     std::string title;  // the document title
     std::vector<std::string> page_entries;  // plan entry ids, in page order
-    std::vector<std::string> page_texts;    // each page's known text, empty while unknown
+    std::vector<std::string_view> page_texts;  // each page's known text, empty while unknown; borrowed
     std::vector<engine::OutlineEntry> outline;
     document::Projections review;
     CatalogFind find;

@@ -144,7 +144,7 @@ bool PdfApp::needs_redraw() const {
 bool PdfApp::busy() const {
     return m_session.open_ticket.has_value() || m_session.pending_sync ||
            m_session.pending_composition.has_value() || m_visible_bitmaps_missing || m_last_frame_animating ||
-           m_pending_region.has_value() || search_busy() || static_cast<bool>(m_ready_step);
+           m_pending_region.has_value() || search_busy() || static_cast<bool>(m_ready_step) || catalog_pending();
 }
 
 void PdfApp::set_status_message(std::string text) {

@@ -253,6 +253,8 @@ private:
     void finish_pending_region_copy(kesa_ui::State& state);
 
     // Publishing to the search catalog (pdf_app_catalog.cpp).
+    std::pair<std::uint64_t, std::uint64_t> catalog_stamps() const;
+    bool catalog_pending() const;
     void publish_search_catalog(kesa_ui::State& state);
 
     // The page rail (pdf_app_rail.cpp).
@@ -314,9 +316,12 @@ private:
         ui::BitmapKey key;
     };
     std::optional<PendingRegionCopy> m_pending_region;
-    // What the search catalog holds from us, and the state it was published from.
+    // What the search catalog holds from us, the state it was published
+    // from (the document and review; the known texts and hits) and when.
     std::vector<std::string> m_catalog_published;
-    std::optional<std::uint64_t> m_catalog_stamp;
+    std::optional<std::uint64_t> m_catalog_document_stamp;
+    std::optional<std::uint64_t> m_catalog_search_stamp;
+    std::optional<kesa_ui::Instant> m_catalog_published_at;
 
     kesa_ui::PageSidebar m_rail{kThumbnailAspect, std::string(kRailTitle), std::string(kRailAddLabel)};
     kesa_ui::ContextMenu m_menu;

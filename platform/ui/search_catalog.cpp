@@ -18,16 +18,15 @@ std::set<std::string> words_of(std::string_view text) {
     return words;
 }
 
-std::set<std::string> record_words(const SearchRecord& record) {
-    std::set<std::string> words = words_of(record.title);
-    words.merge(words_of(record.subtitle));
-    std::string_view keywords = record.keywords;
-    while (!keywords.empty()) {
-        const std::size_t end = std::min(keywords.find('\0'), keywords.size());
-        words.merge(words_of(keywords.substr(0, end)));
-        keywords.remove_prefix(std::min(end + 1, keywords.size()));
-    }
-    return words;
+// The words of a record's title, second line and keywords, segmented in one
+// pass: the fields are joined by line breaks, which no word crosses.
+std::vector<std::string> record_words(const SearchRecord& record) {
+    std::string all = record.title;
+    (all += '\n') += record.subtitle;
+    (all += '\n') += record.keywords;
+    std::replace(all.begin(), all.end(), '\0', '\n');
+    const std::set<std::string> words = words_of(all);
+    return {words.begin(), words.end()};
 }
 
 }  // namespace
@@ -36,18 +35,25 @@ base::Status SearchCatalog::upsert(const SearchRecord& record) {
     if (record.address.empty()) return base::fail(base::ErrorKind::Refused, "a search record needs an address");
     if (record.address.find('\0') != std::string::npos || record.title.find('\0') != std::string::npos)
         return base::fail(base::ErrorKind::Refused, "a search record's address and title cannot hold NUL");
+    {
+        std::shared_lock read(m_lock);
+        auto stored = m_records.find(record.address);
+        if (stored != m_records.end() && stored->second.record == record) return {};
+    }
+    // Segmenting the words needs no lock, so readers wait only for the index update.
+    std::vector<std::string> words = record_words(record);
     std::unique_lock lock(m_lock);
     auto found = m_records.find(record.address);
+    if (found != m_records.end() && found->second.record == record) return {};
     if (found != m_records.end()) {
-        if (found->second == record) return {};
         unindex(found->second);
-        found->second = record;
+        found->second = {record, std::move(words)};
     } else {
         if (m_records.size() >= m_capacity)
             return base::fail(base::ErrorKind::Refused, "the search catalog is full ({} records)", m_capacity);
-        m_records.emplace(record.address, record);
+        found = m_records.emplace(record.address, Entry{record, std::move(words)}).first;
     }
-    index(record);
+    index(found->second);
     ++m_index_writes;
     return {};
 }
@@ -65,7 +71,7 @@ std::optional<SearchRecord> SearchCatalog::find(std::string_view address) const 
     std::shared_lock lock(m_lock);
     auto found = m_records.find(address);
     if (found == m_records.end()) return std::nullopt;
-    return found->second;
+    return found->second.record;
 }
 
 std::vector<SearchRecord> SearchCatalog::search(std::string_view query, std::size_t limit) const {
@@ -85,7 +91,7 @@ std::vector<SearchRecord> SearchCatalog::search(std::string_view query, std::siz
     // Records whose title holds every word come first.
     std::vector<std::pair<bool, const SearchRecord*>> ranked;
     for (const std::string& address : *matching) {
-        const SearchRecord& r = m_records.find(address)->second;
+        const SearchRecord& r = m_records.find(address)->second.record;
         const std::set<std::string> title = words_of(r.title);
         const bool in_title = std::all_of(wanted.begin(), wanted.end(), [&](const std::string& w) {
             return std::any_of(title.begin(), title.end(), [&](const std::string& t) { return t.starts_with(w); });
@@ -108,17 +114,17 @@ std::uint64_t SearchCatalog::index_writes() const {
     return m_index_writes;
 }
 
-void SearchCatalog::unindex(const SearchRecord& record) {
-    for (const std::string& word : record_words(record)) {
-        auto entry = m_words.find(word);
-        if (entry == m_words.end()) continue;
-        entry->second.erase(record.address);
-        if (entry->second.empty()) m_words.erase(entry);
+void SearchCatalog::unindex(const Entry& entry) {
+    for (const std::string& word : entry.words) {
+        auto found = m_words.find(word);
+        if (found == m_words.end()) continue;
+        found->second.erase(entry.record.address);
+        if (found->second.empty()) m_words.erase(found);
     }
 }
 
-void SearchCatalog::index(const SearchRecord& record) {
-    for (const std::string& word : record_words(record)) m_words[word].insert(record.address);
+void SearchCatalog::index(const Entry& entry) {
+    for (const std::string& word : entry.words) m_words[word].insert(entry.record.address);
 }
 
 }  // namespace kesa_ui

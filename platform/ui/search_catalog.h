@@ -53,12 +53,16 @@ public:
     std::uint64_t index_writes() const;
 
 private:
-    void unindex(const SearchRecord& record);
-    void index(const SearchRecord& record);
+    struct Entry {
+        SearchRecord record;
+        std::vector<std::string> words;  // indexed under these
+    };
+    void unindex(const Entry& entry);
+    void index(const Entry& entry);
 
     std::size_t m_capacity;
     mutable std::shared_mutex m_lock;
-    std::map<std::string, SearchRecord, std::less<>> m_records;
+    std::map<std::string, Entry, std::less<>> m_records;
     std::map<std::string, std::set<std::string>, std::less<>> m_words;  // word → addresses
     std::uint64_t m_index_writes = 0;
 };

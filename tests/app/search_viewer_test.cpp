@@ -39,11 +39,8 @@ void type(Viewer& v, std::string_view text) {
 
 // Draws frames until the application settles (texts read, deferred work done).
 void settle(Viewer& v) {
-    for (int i = 0; i < 2000 && (v.app().busy() || v.app().needs_frame()); ++i) {
-        v.frame();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    for (int i = 0; i < 5; ++i) v.frame();
+    const auto settled = v.harness().wait_for_visuals(std::chrono::seconds(20));
+    EXPECT_TRUE(settled.has_value()) << settled.error().message;
 }
 
 kesa_ui::MemoryClipboard& clipboard(Viewer& v) {
