@@ -167,6 +167,12 @@ TEST(SearchCatalog, PublishesTheDocumentPagesAndFindResultsAndDropsStaleOnes) {
     v.key("Escape");
     settle(v);
     EXPECT_TRUE(catalog.search("find result").empty());
+
+    // A catalog that refuses: the status says so.
+    v.harness().state().set_search_catalog(std::make_shared<kesa_ui::SearchCatalog>(2));
+    v.app().search_for("keeper");
+    settle(v);
+    EXPECT_EQ(v.app().status_message(), "Search index unavailable: the search catalog is full (2 records)");
 }
 
 TEST(Copy, TheTrimmedSelectionGoesToTheClipboard) {
