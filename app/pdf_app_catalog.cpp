@@ -44,6 +44,7 @@ std::pair<std::uint64_t, std::uint64_t> PdfApp::catalog_stamps() const {
 }
 
 bool PdfApp::catalog_pending() const {
+    if (!m_session.loaded && m_catalog_published.empty()) return false;
     const auto [document, search] = catalog_stamps();
     return m_catalog_document_stamp != document || m_catalog_search_stamp != search;
 }

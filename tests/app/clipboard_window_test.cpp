@@ -17,12 +17,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The clipboard's content of `type` as xclip reads it, tried for a few seconds.
-std::string read_clipboard(const WindowSession& session, const std::string& type, std::size_t at_least) {
+// The clipboard's PNG image as xclip reads it, tried for a few seconds (the
+// picture to cut it from may still be rendering).
+std::string read_clipboard_png(const WindowSession& session) {
     std::string out;
-    for (int i = 0; i < 40 && out.size() < at_least; ++i) {
-        out = session.run("timeout 2 xclip -selection clipboard -t " + type + " -o 2>/dev/null");
-        if (out.size() < at_least) std::this_thread::sleep_for(250ms);
+    for (int i = 0; i < 40; ++i) {
+        out = session.run("timeout 2 xclip -selection clipboard -t image/png -o 2>/dev/null");
+        if (out.starts_with("\x89PNG")) break;
+        std::this_thread::sleep_for(250ms);
     }
     return out;
 }
@@ -60,21 +62,27 @@ TEST(ClipboardWindow, TextAndRegionCopiesReachTheDisplaysClipboard) {
     ASSERT_FALSE(window.empty()) << session.log(viewer);
     session.xdotool("windowsize --sync " + window + " 1280 800");
     session.xdotool("windowfocus --sync " + window);
-    std::this_thread::sleep_for(3s);  // the document opens and its text arrives
+    std::this_thread::sleep_for(2s);  // the document opens
 
+    // Until the page's text has arrived a double click selects nothing: try again.
     auto at = [](kesa_ui::Point p) { return std::to_string(int(p.x)) + " " + std::to_string(int(p.y)); };
-    session.xdotool("mousemove --window " + window + " " + at(word) + " click --repeat 2 --delay 60 1");
-    std::this_thread::sleep_for(500ms);
-    session.xdotool("key --window " + window + " ctrl+c");
-    EXPECT_EQ(read_clipboard(session, "UTF8_STRING", 6), "keeper") << session.log(viewer);
+    std::string copied;
+    for (int attempt = 0; attempt < 10 && copied != "keeper"; ++attempt) {
+        session.xdotool("mousemove --window " + window + " " + at(word) + " click --repeat 2 --delay 60 1");
+        std::this_thread::sleep_for(300ms);
+        session.xdotool("key --window " + window + " ctrl+c");
+        copied = session.run("timeout 2 xclip -selection clipboard -t UTF8_STRING -o 2>/dev/null");
+        if (copied != "keeper") std::this_thread::sleep_for(1s);
+    }
+    EXPECT_EQ(copied, "keeper") << session.log(viewer);
 
     session.xdotool("mousemove --window " + window + " " + at(region_from) + " keydown shift mousedown 1");
     session.xdotool("mousemove --window " + window + " " + at({(region_from.x + region_to.x) / 2, region_to.y}));
     session.xdotool("mousemove --window " + window + " " + at(region_to) + " mouseup 1 keyup shift");
     // A 100 × 50 point region of the 1224-pixel-wide picture of a 612-point page.
-    const std::string png = read_clipboard(session, "image/png", 24);
+    const std::string png = read_clipboard_png(session);
     ASSERT_GE(png.size(), 24u) << session.log(viewer);
-    EXPECT_EQ(png.substr(1, 3), "PNG");
+    ASSERT_EQ(png.substr(1, 3), "PNG") << png;
     EXPECT_NEAR(big_endian(png, 16), 200u, 4u);
     EXPECT_NEAR(big_endian(png, 20), 100u, 4u);
 

@@ -219,7 +219,9 @@ TEST(Copy, ARegionPastThePageEdgeIsCutAtTheLastColumnOnceItsPictureArrives) {
     settle(v);
     // From (560, 100) to past the right edge; the picture is 1224 pixels wide.
     v.drag(v.at(1, 560, 100), v.at(1, 700, 150), 8, kesa_ui::kModShift);
-    EXPECT_EQ(v.app().status_message(), "Rendering selected region…");
+    // The picture at that width is asked for (a fast worker may already have answered).
+    const std::string asked = v.app().status_message().value_or("");
+    EXPECT_TRUE(asked == "Rendering selected region…" || asked.starts_with("Copied a ")) << asked;
     settle(v);
     const auto& image = clipboard(v).image();
     ASSERT_TRUE(image.has_value());
