@@ -212,6 +212,14 @@ TEST(Copy, TheTrimmedSelectionGoesToTheClipboard) {
         EXPECT_EQ(clipboard(v).text(), c.copied.value_or("before")) << c.range.first;
         EXPECT_EQ(v.app().status_message(), c.status) << c.range.first;
     }
+
+    // The selection toolbar's copy does the same.
+    clipboard(v).set_text("before");
+    v.app().select_text(1, {keeper, keeper + 5});
+    v.frame();
+    ASSERT_TRUE(v.app().selection_hud().has_value());
+    v.click(v.app().selection_hud()->copy.centre());
+    EXPECT_EQ(clipboard(v).text(), "keeper");
 }
 
 TEST(Copy, ARegionPastThePageEdgeIsCutAtTheLastColumnOnceItsPictureArrives) {
