@@ -5,6 +5,8 @@
 #include <spdlog/spdlog.h>
 
 #include "actions/dispatch.h"
+#include "platform/actions/action_host.h"
+#include "platform/actions/action_registry.h"
 #include "actions/review_record.h"
 #include "app/demo_review.h"
 #include "actions/typed_action_receiver.h"
@@ -21,8 +23,11 @@ constexpr std::string_view kSaveNeedsPdfium = "Saving annotations needs the pdfi
 }  // namespace
 
 PdfApp::PdfApp(const EnvLookup& env, engine::BlobAccess blobs)
-    : m_blob_contains(blobs.contains), m_author(author_name(env)) {
-    if (auto registered = actions::register_typed_action_receiver(m_registry); !registered)
+    : m_blob_contains(blobs.contains),
+      m_registry(std::make_unique<kesa_actions::ActionRegistry>()),
+      m_host(std::make_unique<kesa_actions::ActionHost>(*m_registry)),
+      m_author(author_name(env)) {
+    if (auto registered = actions::register_typed_action_receiver(*m_registry); !registered)
         spdlog::error("registering the review action receiver failed: {}", registered.error().message);
     m_worker = engine::connect(std::move(blobs));
 }
@@ -54,7 +59,7 @@ void PdfApp::update(kesa_ui::State& state) {
 void PdfApp::seed_demo_review(crdt::Document& doc) {
     if (!m_sample || m_demo_seed_ran || !m_session.loaded) return;
     m_demo_seed_ran = true;
-    if (auto seeded = app::seed_demo_review(doc, m_host, *m_sample); !seeded)
+    if (auto seeded = app::seed_demo_review(doc, *m_host, *m_sample); !seeded)
         spdlog::warn("seeding the sample's demo review failed: {}", seeded.error().message);
     request_redraw();
 }
@@ -211,7 +216,7 @@ void PdfApp::dispatch(const document::PdfViewerAction& action, kesa_ui::State& s
         spdlog::warn("action dispatch failed: no shared document is attached");
         return;
     }
-    (void)actions::dispatch_typed_action(m_host, *doc, action);
+    (void)actions::dispatch_typed_action(*m_host, *doc, action);
     request_redraw();
 }
 

@@ -19,8 +19,6 @@
 #include "app/sample_document.h"
 #include "document/review_action.h"
 #include "engine/blob_access.h"
-#include "platform/actions/action_host.h"
-#include "platform/actions/action_registry.h"
 #include "platform/ui/clock.h"
 #include "platform/ui/context_menu.h"
 #include "platform/ui/page_sidebar.h"
@@ -41,6 +39,11 @@
 #include "ui/status_state.h"
 #include "ui/tool_state.h"
 #include "ui/view_state.h"
+
+namespace kesa_actions {
+class ActionHost;
+class ActionRegistry;
+}  // namespace kesa_actions
 
 namespace pdf_viewer::engine {
 class PdfClient;
@@ -281,9 +284,10 @@ private:
     // Whether the room's content store holds a blob (for composition requests).
     std::function<bool(const std::string&)> m_blob_contains;
 
-    // Typed review actions go through the action host to the registered receiver.
-    kesa_actions::ActionRegistry m_registry;
-    kesa_actions::ActionHost m_host{m_registry};
+    // Typed review actions go through the action host to the registered
+    // receiver; the host borrows the registry, so it is declared after it.
+    std::unique_ptr<kesa_actions::ActionRegistry> m_registry;
+    std::unique_ptr<kesa_actions::ActionHost> m_host;
 
     ui::ViewState m_view;
     ui::ToolState m_tools;

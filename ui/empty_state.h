@@ -7,10 +7,7 @@
 
 #include "engine/open_error.h"
 #include "platform/ui/geometry.h"
-
-namespace kesa_ui {
-struct DrawContext;
-}
+#include "platform/ui/forward.h"
 
 namespace pdf_viewer::ui {
 

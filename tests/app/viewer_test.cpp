@@ -155,5 +155,20 @@ TEST(Viewer, ASelectionToolbarColourHighlightsEachSelectedLine) {
     EXPECT_FALSE(v.app().selection().text);
 }
 
+TEST(Viewer, AnUnreadablePageShowsAsACardAndItsNeighboursRender) {
+    engine::testing::PdfRecipe recipe = testing::text_recipe();
+    recipe.pages[1].damaged = true;
+    Viewer v(recipe);
+    ASSERT_EQ(v.app().session().pages.size(), 3u);
+    EXPECT_EQ(v.app().session().pages[0].source, ui::PageSource::Raster);
+    EXPECT_EQ(v.app().session().pages[1].source, ui::PageSource::Unreadable);
+    v.key("]");
+    const auto settled = v.harness().wait_for_visuals(std::chrono::seconds(20));
+    ASSERT_TRUE(settled.has_value()) << settled.error().message;
+    // The unreadable page is never asked for, so nothing waits for it.
+    EXPECT_FALSE(v.app().busy());
+    EXPECT_FALSE(v.app().status_message().has_value()) << *v.app().status_message();
+}
+
 }  // namespace
 }  // namespace pdf_viewer::app
