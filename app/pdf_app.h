@@ -94,6 +94,9 @@ public:
     std::string_view app_name() const override { return kAppName; }
     std::string_view short_name() const override { return kAppShortName; }
     kesa_ui::Rect content_rect() const override { return m_view.regions.window; }
+    // The search field, while it has focus, takes the input method's text.
+    std::optional<kesa_ui::Rect> ime_cursor_rect() const override;
+    bool text_input_focused() const override { return m_search.open && m_search.focused; }
     bool document_changed() const override { return m_document_changed; }
     void clear_document_changed() override { m_document_changed = false; }
     std::optional<record::RecordDescriptor> annotation_record() const override {

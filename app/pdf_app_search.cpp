@@ -245,6 +245,11 @@ void PdfApp::add_search_overlays(ui::PageOverlays& overlays, std::uint32_t page)
     }
 }
 
+std::optional<kesa_ui::Rect> PdfApp::ime_cursor_rect() const {
+    if (!text_input_focused()) return std::nullopt;
+    return m_search.field.cursor_rect();
+}
+
 void PdfApp::draw_search(kesa_ui::DrawContext& ctx) {
     const kesa_ui::Rect& bar = m_view.regions.search_bar;
     if (!m_search.open || bar.is_empty()) return;

@@ -115,6 +115,13 @@ TEST(SearchBar, APasteGoesIntoTheFieldAndSearches) {
     settle(v);
     EXPECT_EQ(v.app().search().field.text(), "keeper");
     EXPECT_EQ(v.app().search().results.size(), 1u);
+
+    // What an input method commits replaces the selection and searches too.
+    v.key("a", kesa_ui::kModCtrl);
+    v.send(kesa_ui::TextCommit{"night"});
+    settle(v);
+    EXPECT_EQ(v.app().search().field.text(), "night");
+    EXPECT_EQ(v.app().search().results.size(), 1u);
 }
 
 TEST(GoToSearchResult, GoesToTheHitOrSaysItIsGone) {
