@@ -1,6 +1,7 @@
-// Copying from the real window under a private Xvfb server: a double-clicked
+// The real window's clipboard under a private Xvfb server: a double-clicked
 // word and Ctrl+C put text on the display's clipboard, a Shift-drag puts a
-// PNG image there; xclip reads both back as another program would.
+// PNG image there, and another program's text pastes into the search field;
+// xclip plays the other program.
 
 #include <chrono>
 #include <cstdint>
@@ -85,6 +86,21 @@ TEST(ClipboardWindow, TextAndRegionCopiesReachTheDisplaysClipboard) {
     ASSERT_EQ(png.substr(1, 3), "PNG") << png;
     EXPECT_NEAR(big_endian(png, 16), 200u, 4u);
     EXPECT_NEAR(big_endian(png, 20), 100u, 4u);
+
+    // Another program's text pastes into the search field: select it there
+    // and copy it back to see what arrived.
+    session.run("sh -c 'printf stair | xclip -selection clipboard -i >/dev/null 2>&1'");
+    session.xdotool("key --window " + window + " ctrl+f");
+    std::this_thread::sleep_for(300ms);
+    session.xdotool("key --window " + window + " ctrl+v");
+    std::this_thread::sleep_for(500ms);
+    session.xdotool("key --window " + window + " ctrl+a ctrl+c");
+    std::string pasted;
+    for (int i = 0; i < 20 && pasted != "stair"; ++i) {
+        std::this_thread::sleep_for(250ms);
+        pasted = session.run("timeout 2 xclip -selection clipboard -t UTF8_STRING -o 2>/dev/null");
+    }
+    EXPECT_EQ(pasted, "stair") << session.log(viewer);
 
     const auto status = session.stop(viewer);
     ASSERT_TRUE(status.has_value());
