@@ -39,12 +39,15 @@ void PdfApp::update(kesa_ui::State& state) {
     m_now = state.now();
     watch_room(state);
     drain_worker_results();
+    sync_search(state);
+    finish_pending_region_copy(state);
     if (!sync_annotation_record(state)) return;
     if (crdt::Document* doc = state.document()) {
         seed_demo_review(*doc);
         if (m_session.loaded) sync_page_plan(*doc);
         refresh_review(*doc);
     }
+    publish_search_catalog(state);
     m_status.tick(m_now);
     if (m_ready_step && m_session.loaded && !m_session.pending_sync && m_review.version() > 0 &&
         !m_view.regions.window.is_empty() && m_ready_step(*this, state)) {
@@ -142,10 +145,12 @@ bool PdfApp::needs_redraw() const {
 
 // A composition in flight counts too: the pages it brings change the picture,
 // so hosts keep collecting results and screenshots wait for it. So does a
-// visible page whose picture is still being rendered.
+// visible page whose picture is still being rendered, and a scene's set-up
+// that has not run yet.
 bool PdfApp::busy() const {
     return m_session.open_ticket.has_value() || m_session.pending_sync ||
-           m_session.pending_composition.has_value() || m_visible_bitmaps_missing || m_last_frame_animating;
+           m_session.pending_composition.has_value() || m_visible_bitmaps_missing || m_last_frame_animating ||
+           m_pending_region.has_value() || search_busy() || static_cast<bool>(m_ready_step) || catalog_pending();
 }
 
 void PdfApp::set_status_message(std::string text) {
@@ -195,21 +200,6 @@ void PdfApp::request_save_picker() {
     if (m_save_picker_requested) return;
     m_save_picker_requested = true;
     spdlog::debug("save picker requested");
-    request_redraw();
-}
-
-void PdfApp::open_search() {
-    if (!m_view.search_open) {
-        m_view.search_open = true;
-        ui::relayout(m_view, m_tools.tool);
-    }
-    request_redraw();
-}
-
-void PdfApp::close_search() {
-    if (!m_view.search_open) return;
-    m_view.search_open = false;
-    ui::relayout(m_view, m_tools.tool);
     request_redraw();
 }
 

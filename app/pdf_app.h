@@ -33,6 +33,7 @@
 #include "ui/page_bubble.h"
 #include "ui/rail.h"
 #include "ui/review_view.h"
+#include "ui/search_state.h"
 #include "ui/selection_state.h"
 #include "ui/sidebar.h"
 #include "ui/toolbar.h"
@@ -54,6 +55,10 @@ struct Opened;
 struct PlanApplied;
 struct PlanFailed;
 }  // namespace pdf_viewer::engine::result
+
+namespace kesa_ui {
+class Clipboard;
+}
 
 namespace pdf_viewer::app {
 
@@ -90,6 +95,7 @@ public:
     std::string_view app_name() const override { return kAppName; }
     std::string_view short_name() const override { return kAppShortName; }
     kesa_ui::Rect content_rect() const override { return m_view.regions.window; }
+    // The search field, while it has focus, takes the input method's text.
     bool document_changed() const override { return m_document_changed; }
     void clear_document_changed() override { m_document_changed = false; }
     std::optional<record::RecordDescriptor> annotation_record() const override {
@@ -132,6 +138,8 @@ public:
     // Reveals a comment thread in the review sidebar and opens the editor on
     // its body, as a press on the body does; false when there is no such thread.
     bool edit_comment(std::string_view comment_id);
+    // Opens the search bar with `query` typed into its field and runs it.
+    void search_for(std::string_view query);
 
     // Replaces the status message; it shows as a toast that fades by itself.
     void set_status_message(std::string text);
@@ -156,6 +164,7 @@ public:
     const ui::ReviewView& review() const { return m_review; }
     const ui::SidebarState& sidebar() const { return m_sidebar; }
     ui::SidebarState& sidebar() { return m_sidebar; }
+    const ui::SearchState& search() const { return m_search; }
     const ui::FrameHits& hits() const { return m_hits; }
     const kesa_ui::ContextMenu& context_menu() const { return m_menu; }
     // The selection toolbar as drawn in the last frame, while one shows.
@@ -252,6 +261,31 @@ private:
     void place_signature(const ui::PagePoint& at, kesa_ui::State& state);
     void select_placed_signature(std::size_t index);
     void delete_placed_signature(const std::string& id, kesa_ui::State& state);
+    // The search bar (pdf_app_search.cpp).
+    void run_search();
+    void sync_search(kesa_ui::State& state);
+    void request_search_texts();
+    void lay_out_pages_for_search(kesa_ui::TextRenderer& text);
+    bool search_read_up_to(std::uint64_t page) const;
+    bool handle_search_key(const kesa_ui::Key& key, kesa_ui::State& state);
+    bool handle_search_input(const kesa_ui::Event& event);
+    bool on_search_press(const kesa_ui::PointerPress& press);
+    void go_to_search_result(const GoToSearchResult& go);
+    void resolve_search_result(std::uint64_t index, std::uint64_t page);
+    void add_search_overlays(ui::PageOverlays& overlays, std::uint32_t page) const;
+    void draw_search(kesa_ui::DrawContext& ctx);
+    bool search_busy() const;
+
+    // Copying to the clipboard (pdf_app_clipboard.cpp).
+    bool copy_selection(kesa_ui::Clipboard& clipboard);
+    void finish_region(kesa_ui::State& state);
+    void copy_region(const ui::RegionDrag& region, kesa_ui::State& state);
+    void finish_pending_region_copy(kesa_ui::State& state);
+
+    // Publishing to the search catalog (pdf_app_catalog.cpp).
+    std::pair<std::uint64_t, std::uint64_t> catalog_stamps() const;
+    bool catalog_pending() const;
+    void publish_search_catalog(kesa_ui::State& state);
 
     // The page rail (pdf_app_rail.cpp).
     double thumbnail_aspect() const;
@@ -297,6 +331,29 @@ private:
     ui::PageBubbleGeometry m_bubble_geometry;
     ui::CanvasFrame m_canvas;  // built by prepare_frame for draw
     ui::PageLayers m_page_layers;
+
+    // The search bar; a go-to of a hit that waits for the pages before it to be read.
+    struct DeferredGoTo {
+        std::uint64_t index = 0;
+        std::uint64_t page = 1;
+    };
+    ui::SearchState m_search;
+    std::optional<DeferredGoTo> m_deferred_go_to;
+    bool m_search_field_drag = false;  // a press in the field is selecting its text
+    bool m_text_worker_down = false;   // the last text request could not be sent
+    bool m_paste_pending = false;      // the field waits for the clipboard's text
+    // A region copy that waits for its page's picture.
+    struct PendingRegionCopy {
+        ui::RegionDrag region;
+        ui::BitmapKey key;
+    };
+    std::optional<PendingRegionCopy> m_pending_region;
+    // What the search catalog holds from us, the state it was published
+    // from (the document and review; the known texts and hits) and when.
+    std::vector<std::string> m_catalog_published;
+    std::optional<std::uint64_t> m_catalog_document_stamp;
+    std::optional<std::uint64_t> m_catalog_search_stamp;
+    std::optional<kesa_ui::Instant> m_catalog_published_at;
 
     kesa_ui::PageSidebar m_rail{kThumbnailAspect, std::string(kRailTitle), std::string(kRailAddLabel)};
     kesa_ui::ContextMenu m_menu;

@@ -9,6 +9,7 @@
 #include <spdlog/spdlog.h>
 
 #include "platform/store/record_set.h"
+#include "platform/ui/clipboard_gdk.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/scene.h"
 #include "platform/ui/text_renderer.h"
@@ -311,6 +312,7 @@ int run_window(LegacyLaunchInputs& inputs, const WindowOptions& options) {
     const guint room_id = watch_room(host);
 
     host.scale = gtk_widget_get_scale_factor(host.window);
+    host.state().set_clipboard(gdk_clipboard(gtk_widget_get_display(host.window)));
     gtk_window_present(GTK_WINDOW(host.window));
     gtk_widget_grab_focus(host.area);
     g_main_loop_run(host.loop);
