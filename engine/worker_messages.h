@@ -18,6 +18,7 @@
 #include "engine/picture.h"
 #include "engine/text_layer.h"
 #include "engine/worker_ids.h"
+#include "platform/base/secret.h"
 
 namespace pdf_viewer::engine {
 
@@ -56,9 +57,12 @@ struct PreparedImport {
 
 namespace request {
 
+// `password` opens an encrypted file; the worker wipes it once the file is
+// parsed, and a superseded Open comes back without it.
 struct Open {
     std::filesystem::path path;
     RequestId request_id;
+    std::optional<base::Secret> password = std::nullopt;
 };
 struct KeepDocument {
     RasterDocId document;

@@ -98,7 +98,8 @@ void draw_file_glyph(kesa_ui::Scene& scene, const Rect& box, Color color) {
 std::string_view error_subtitle(engine::OpenErrorKind kind) {
     using Kind = engine::OpenErrorKind;
     switch (kind) {
-        case Kind::NeedsPassword: return kPasswordSubtitle;
+        case Kind::NeedsPassword:
+        case Kind::Encrypted: return kPasswordSubtitle;
         case Kind::Unreadable: return kUnreadableSubtitle;
         case Kind::TooLarge:
         case Kind::TooManyPages:
