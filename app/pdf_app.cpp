@@ -14,11 +14,6 @@
 #include "platform/ui/theme.h"
 
 namespace pdf_viewer::app {
-namespace {
-
-constexpr std::string_view kSaveNeedsPdfium = "Saving annotations needs the pdfium backend";
-
-}  // namespace
 
 PdfApp::PdfApp(const EnvLookup& env, engine::BlobAccess blobs)
     : m_blob_contains(blobs.contains), m_author(author_name(env)) {
@@ -34,6 +29,7 @@ void PdfApp::update(kesa_ui::State& state) {
     watch_room(state);
     drain_worker_results();
     if (!sync_annotation_record(state)) return;
+    update_file_flows(state);
     if (crdt::Document* doc = state.document()) {
         seed_demo_review(*doc);
         if (m_session.loaded) sync_page_plan(*doc);
@@ -139,7 +135,8 @@ bool PdfApp::needs_redraw() const {
 // visible page whose picture is still being rendered.
 bool PdfApp::busy() const {
     return m_session.open_ticket.has_value() || m_session.pending_sync ||
-           m_session.pending_composition.has_value() || m_visible_bitmaps_missing || m_last_frame_animating;
+           m_session.pending_composition.has_value() || m_visible_bitmaps_missing || m_last_frame_animating ||
+           m_files.save_ticket.has_value() || m_files.import_ticket.has_value() || m_files.ready_import.has_value();
 }
 
 void PdfApp::set_status_message(std::string text) {
@@ -155,13 +152,6 @@ void PdfApp::clear_status_message() {
 void PdfApp::set_load_error(std::string message, engine::OpenErrorKind kind) {
     m_status.load_error = std::move(message);
     m_status.load_error_kind = kind;
-    request_redraw();
-}
-
-void PdfApp::request_open_picker() {
-    if (m_open_picker_requested) return;
-    m_open_picker_requested = true;
-    spdlog::debug("open picker requested");
     request_redraw();
 }
 
@@ -182,14 +172,6 @@ void PdfApp::show_sample(SampleDocument sample) {
 void PdfApp::show_opening(const std::string& path) {
     m_session.open_ticket = OpenTicket{engine::RequestId{}, path};
     set_status_message(std::string(kOpeningStatus));
-}
-
-void PdfApp::request_save_picker() {
-    if (!m_session.has_raster()) return set_status_message(std::string(kSaveNeedsPdfium));
-    if (m_save_picker_requested) return;
-    m_save_picker_requested = true;
-    spdlog::debug("save picker requested");
-    request_redraw();
 }
 
 void PdfApp::open_search() {

@@ -22,7 +22,7 @@
 
 namespace pdf_viewer::engine {
 
-// The review content a save draws into its pages; defined with the save job.
+// The review content a save draws into its pages (engine/save_content.h).
 struct SaveContent;
 
 // Identifies one save through its Save, Publish save and Discard save.
