@@ -15,11 +15,11 @@
 
 namespace pdf_viewer::app {
 
-PdfApp::PdfApp(const EnvLookup& env, engine::BlobAccess blobs)
+PdfApp::PdfApp(const EnvLookup& env, engine::BlobAccess blobs, WorkerLink link)
     : m_blob_contains(blobs.contains), m_author(author_name(env)) {
     if (auto registered = actions::register_typed_action_receiver(m_registry); !registered)
         spdlog::error("registering the review action receiver failed: {}", registered.error().message);
-    m_worker = engine::connect(std::move(blobs));
+    if (link == WorkerLink::Connect) m_worker = engine::connect(std::move(blobs));
 }
 
 PdfApp::~PdfApp() = default;

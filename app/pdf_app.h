@@ -68,13 +68,18 @@ struct MenuTarget {
     std::string id;
 };
 
+// Whether the application connects to the PDF worker; Absent runs it as
+// when the worker could not be started.
+enum class WorkerLink { Connect, Absent };
+
 class PdfApp final : public kesa_ui::Widget {
 public:
     // Reads the author (MORVA_APP_ID) from `env` and connects to the PDF
     // worker, starting its thread with the first application. `blobs` is the
     // room's content store, which serves imported pages; without it imports
     // are refused.
-    explicit PdfApp(const EnvLookup& env = process_env(), engine::BlobAccess blobs = {});
+    explicit PdfApp(const EnvLookup& env = process_env(), engine::BlobAccess blobs = {},
+                    WorkerLink link = WorkerLink::Connect);
     ~PdfApp() override;
 
     // kesa_ui::Widget

@@ -282,6 +282,8 @@ int run_window(LegacyLaunchInputs& inputs, const WindowOptions& options) {
         inputs.flush();
         return 1;
     }
+    // GTK names the program so in the recent files its file dialogs record.
+    g_set_application_name(options.title.c_str());
     Host host(inputs, options.theme);
     host.loop = g_main_loop_new(nullptr, FALSE);
     host.window = gtk_window_new();

@@ -204,20 +204,36 @@ PickOutcome run_dialog(GDBusConnection* bus, GMainContext* context, const PickRe
     return PickCancelled{};
 }
 
+// A connection of the picker's own, not the process's shared one: that one
+// ends the process when the bus goes away, and belongs to the main thread.
+GDBusConnection* connect_session_bus() {
+    ErrorText error;
+    char* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error.error);
+    if (!address) {
+        spdlog::debug("no session bus for the file portal: {}", error.text());
+        return nullptr;
+    }
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        address,
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error.error);
+    g_free(address);
+    if (!bus) spdlog::debug("cannot reach the session bus for the file portal: {}", error.text());
+    return bus;
+}
+
 }  // namespace
 
 std::optional<PickOutcome> pick_with_portal(const PickRequest& request, PickCancel& cancel,
                                             const std::string& parent_window) {
     if (!session_bus_configured()) return std::nullopt;
     ThreadContext context;
-    ErrorText error;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error.error);
-    if (!bus) {
-        spdlog::debug("no session bus for the file portal: {}", error.text());
-        return std::nullopt;
-    }
+    GDBusConnection* bus = connect_session_bus();
+    if (!bus) return std::nullopt;
     std::optional<PickOutcome> outcome;
     if (portal_answers(bus)) outcome = run_dialog(bus, context.get(), request, cancel, parent_window);
+    g_dbus_connection_close_sync(bus, nullptr, nullptr);
     g_object_unref(bus);
     return outcome;
 }
