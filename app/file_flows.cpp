@@ -44,6 +44,10 @@ kesa_ui::PickRequest import_picker_request() {
     return request;
 }
 
+std::filesystem::path picker_folder(const std::filesystem::path& document_path, const std::filesystem::path& home) {
+    return document_path.has_parent_path() ? document_path.parent_path() : home;
+}
+
 std::string proposed_save_name(const std::filesystem::path& document_path) {
     std::string stem = document_path.stem().string();
     if (stem.empty()) stem = "document";

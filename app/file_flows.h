@@ -103,7 +103,13 @@ struct FileFlows {
 
     PasswordPrompt password;
     std::optional<engine::RequestId> password_open;  // the open that carried a password
+
+    // Where pickers start while no document is shown (the home folder).
+    std::filesystem::path home;
 };
+
+// The folder pickers start in: the shown document's, else `home`.
+std::filesystem::path picker_folder(const std::filesystem::path& document_path, const std::filesystem::path& home);
 
 kesa_ui::PickRequest open_picker_request();
 kesa_ui::PickRequest save_picker_request(std::string proposed_name);

@@ -20,6 +20,7 @@ PdfApp::PdfApp(const EnvLookup& env, engine::BlobAccess blobs, WorkerLink link)
     if (auto registered = actions::register_typed_action_receiver(m_registry); !registered)
         spdlog::error("registering the review action receiver failed: {}", registered.error().message);
     if (link == WorkerLink::Connect) m_worker = engine::connect(std::move(blobs));
+    m_files.home = env("HOME").value_or(std::string());
 }
 
 PdfApp::~PdfApp() = default;

@@ -39,20 +39,23 @@ std::optional<kesa_ui::PickOutcome> take_answer(std::optional<kesa_ui::PickHandl
 
 void PdfApp::request_open_picker() {
     if (m_files.open_picker || m_session.open_ticket) return;
-    m_files.open_picker = open_picker_request().send();
+    m_files.open_picker = open_picker_request().folder(picker_folder(m_session.path, m_files.home)).send();
     request_redraw();
 }
 
 void PdfApp::request_save_picker() {
     if (!m_session.has_raster()) return set_status_message(std::string(kSaveNeedsPdfium));
     if (m_files.save_picker || m_files.save_ticket) return;
-    m_files.save_picker = save_picker_request(proposed_save_name(m_session.path)).send();
+    m_files.save_picker = save_picker_request(proposed_save_name(m_session.path))
+                              .folder(picker_folder(m_session.path, m_files.home))
+                              .send();
     request_redraw();
 }
 
 void PdfApp::request_import_picker() {
     if (!m_session.has_raster()) return set_status_message(std::string(kImportNeedsPdfium));
-    if (!m_files.import_picker && !m_files.import_ticket) m_files.import_picker = import_picker_request().send();
+    if (!m_files.import_picker && !m_files.import_ticket)
+        m_files.import_picker = import_picker_request().folder(picker_folder(m_session.path, m_files.home)).send();
     request_redraw();
 }
 

@@ -127,6 +127,11 @@ gboolean show_dialog(gpointer data) {
         save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, request.accept_label().c_str(), nullptr);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
     add_filters(GTK_FILE_CHOOSER(dialog), request);
+    if (!request.start_folder().empty()) {
+        GFile* folder = g_file_new_for_path(request.start_folder().c_str());
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder, nullptr);
+        g_object_unref(folder);
+    }
     if (save) gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), request.proposed_name().c_str());
     g_signal_connect_data(dialog, "response", G_CALLBACK(on_response), new CallRef(call), release_closure_ref,
                           GConnectFlags(0));

@@ -141,6 +141,11 @@ PickRequest& PickRequest::filter(FileFilter filter) {
     return *this;
 }
 
+PickRequest& PickRequest::folder(std::filesystem::path folder) {
+    m_folder = std::move(folder);
+    return *this;
+}
+
 std::optional<PickHandle> PickRequest::send() const {
     auto shared = std::make_shared<detail::PickShared>();
     try {

@@ -71,6 +71,8 @@ public:
     PickRequest& thread_name(std::string name);
     // Adds a file type choice; the first one added is selected.
     PickRequest& filter(FileFilter filter);
+    // The folder the dialog starts in; without one the desktop chooses.
+    PickRequest& folder(std::filesystem::path folder);
 
     // Starts the picker's thread; none when the system refused to start it.
     std::optional<PickHandle> send() const;
@@ -81,6 +83,7 @@ public:
     const std::string& proposed_name() const { return m_proposed_name; }
     const std::vector<FileFilter>& filters() const { return m_filters; }
     bool offers_all_files() const { return m_all_files; }
+    const std::filesystem::path& start_folder() const { return m_folder; }
     const std::string& name_of_thread() const { return m_thread_name; }
 
 private:
@@ -89,6 +92,7 @@ private:
     std::string m_accept_label;
     std::string m_proposed_name;
     std::vector<FileFilter> m_filters;
+    std::filesystem::path m_folder;
     bool m_all_files = false;
     std::string m_thread_name = "file-picker";
 };

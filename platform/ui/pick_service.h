@@ -19,8 +19,9 @@ public:
     // Marks the picker cancelled and runs the hook, once. Thread: any.
     void cancel();
     // Runs `hook` when the picker is cancelled: on the cancelling thread, or
-    // at once on this one if it already was. Replaces an earlier hook; an
-    // empty function removes it. Thread: the picker's.
+    // at once on this one if it already was (so set a hook that takes a lock
+    // without holding that lock). Replaces an earlier hook; an empty function
+    // removes it, waiting for a hook that is running. Thread: the picker's.
     void on_cancel(std::function<void()> hook);
 
 private:

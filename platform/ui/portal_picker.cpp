@@ -101,6 +101,9 @@ GVariant* call_options(const PickRequest& request, const std::string& token) {
     if (request.mode() == PickMode::Open) g_variant_builder_add(&options, "{sv}", "multiple", g_variant_new_boolean(FALSE));
     if (request.mode() == PickMode::Save)
         g_variant_builder_add(&options, "{sv}", "current_name", g_variant_new_string(request.proposed_name().c_str()));
+    if (!request.start_folder().empty())
+        g_variant_builder_add(&options, "{sv}", "current_folder",
+                              g_variant_new_bytestring(request.start_folder().c_str()));
     if (!request.filters().empty() || request.offers_all_files()) {
         GVariant* filters = filter_list(request);
         if (g_variant_n_children(filters) > 0) {

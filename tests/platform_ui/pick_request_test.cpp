@@ -50,15 +50,20 @@ public:
     PickOutcome pick(const PickRequest& request, PickCancel& cancel) override {
         char name[16] = {};
         pthread_getname_np(pthread_self(), name, sizeof name);
-        std::unique_lock lock(mutex);
-        thread_name = name;
-        requests.push_back(request);
-        if (!hold) return answer;
+        {
+            std::lock_guard lock(mutex);
+            thread_name = name;
+            requests.push_back(request);
+            if (!hold) return answer;
+        }
+        // The hook runs at once when the picker is already cancelled, so it
+        // is set without holding the lock it takes.
         cancel.on_cancel([this] {
             std::lock_guard inner(mutex);
             saw_cancel = true;
             changed.notify_all();
         });
+        std::unique_lock lock(mutex);
         changed.wait(lock, [&] { return saw_cancel; });
         lock.unlock();
         cancel.on_cancel({});
