@@ -221,7 +221,8 @@ private:
     void handle_save_prepared(const engine::result::SavePrepared& prepared);
     void finish_save(const engine::SaveTicket& ticket, std::optional<std::string> failure);
     bool is_current_save(const engine::SaveTicket& ticket) const;
-    void complete_file_action(FileOutcome outcome);
+    void complete_file_action(FileActionKind kind, FileOutcome outcome);
+    void forget_document_work();
     void complete_open_action();
     FileOutcome open_with_path(InvocationId invocation, const std::string& path);
     FileOutcome open_with_picker(InvocationId invocation);

@@ -115,9 +115,10 @@ void PdfApp::cancel_file_action() {
 }
 
 // What the pending file action ends with: success, a failure after it was
-// accepted, or the user's cancel of the picker.
-void PdfApp::complete_file_action(FileOutcome outcome) {
-    if (m_files.pending_kind == FileActionKind::None) return;
+// accepted, or the user's cancel of the picker. Only an action of `kind`
+// ends: an open from the keyboard does not answer a pending save.
+void PdfApp::complete_file_action(FileActionKind kind, FileOutcome outcome) {
+    if (m_files.pending_kind == FileActionKind::None || m_files.pending_kind != kind) return;
     m_files.pending_kind = FileActionKind::None;
     if (auto* cancelled = std::get_if<file_outcome::Cancelled>(&outcome))
         *cancelled = {std::string(kSelectionCancelled), m_files.pending_id};
@@ -127,7 +128,8 @@ void PdfApp::complete_file_action(FileOutcome outcome) {
 // An open from a picker that could not be sent: it has reported why.
 void PdfApp::complete_open_action() {
     const auto& reason = m_session.loaded ? m_status.message : m_status.load_error;
-    complete_file_action(file_outcome::Failed{std::string(kPortalFailed), reason.value_or(std::string(kNotOpened))});
+    complete_file_action(FileActionKind::Open,
+                         file_outcome::Failed{std::string(kPortalFailed), reason.value_or(std::string(kNotOpened))});
 }
 
 }  // namespace pdf_viewer::app

@@ -26,6 +26,7 @@ constexpr std::string_view kSaving = "Saving annotated PDF…";
 constexpr std::string_view kPreparingImport = "Preparing pages for shared import…";
 constexpr std::string_view kImported = "Imported pages are shared with collaborators; Save exports a flattened PDF";
 constexpr std::string_view kNotSaved = "PDF could not be saved";
+constexpr std::string_view kSaveAbandoned = "another document was opened before the save finished";
 
 // A picker's answer, once it has one; the handle goes with it.
 std::optional<kesa_ui::PickOutcome> take_answer(std::optional<kesa_ui::PickHandle>& picker) {
@@ -88,14 +89,14 @@ void PdfApp::poll_open_picker() {
                        start_open(chosen.path.string());
                        if (!m_session.open_ticket) complete_open_action();
                    },
-                   [&](kesa_ui::PickCancelled&) { complete_file_action(file_outcome::Cancelled{}); },
+                   [&](kesa_ui::PickCancelled&) { complete_file_action(FileActionKind::Open, file_outcome::Cancelled{}); },
                    [&](kesa_ui::PickFailed& failed) {
                        std::string text = fmt::format("Couldn't open the file chooser: {}", failed.message);
                        if (m_session.loaded)
                            set_status_message(std::move(text));
                        else
                            set_load_error(std::move(text));
-                       complete_file_action(file_outcome::Failed{std::string(kPortalFailed), failed.message});
+                       complete_file_action(FileActionKind::Open, file_outcome::Failed{std::string(kPortalFailed), failed.message});
                    },
                },
                *answer);
@@ -108,14 +109,14 @@ void PdfApp::poll_save_picker() {
     std::visit(engine::Overloaded{
                    [&](kesa_ui::PickChosen& chosen) {
                        if (!start_save(normalised_save_path(chosen.path.string())))
-                           complete_file_action(file_outcome::Failed{std::string(kPortalFailed), std::string(kNotSaved)});
+                           complete_file_action(FileActionKind::Save, file_outcome::Failed{std::string(kPortalFailed), std::string(kNotSaved)});
                        else if (!m_files.save_ticket)
-                           complete_file_action(file_outcome::Completed{});
+                           complete_file_action(FileActionKind::Save, file_outcome::Completed{});
                    },
-                   [&](kesa_ui::PickCancelled&) { complete_file_action(file_outcome::Cancelled{}); },
+                   [&](kesa_ui::PickCancelled&) { complete_file_action(FileActionKind::Save, file_outcome::Cancelled{}); },
                    [&](kesa_ui::PickFailed& failed) {
                        set_status_message(fmt::format("Couldn't open the save dialog: {}", failed.message));
-                       complete_file_action(file_outcome::Failed{std::string(kPortalFailed), failed.message});
+                       complete_file_action(FileActionKind::Save, file_outcome::Failed{std::string(kPortalFailed), failed.message});
                    },
                },
                *answer);
@@ -211,6 +212,20 @@ void PdfApp::add_ready_import(kesa_ui::State& state) {
     set_status_message(std::string(kImported));
 }
 
+// A save or import of the document that was replaced ends with it: their
+// answers name the old document, so nothing else would end them.
+void PdfApp::forget_document_work() {
+    m_files.import_ticket.reset();
+    m_files.ready_import.reset();
+    m_files.reveal_entry.reset();
+    if (!m_files.save_ticket) return;
+    engine::SaveTicket ticket = std::move(*m_files.save_ticket);
+    m_files.save_ticket.reset();
+    if (m_worker) (void)m_worker->submit(engine::request::DiscardSave{std::move(ticket)});
+    complete_file_action(FileActionKind::Save,
+                         file_outcome::Failed{std::string(kPortalFailed), std::string(kSaveAbandoned)});
+}
+
 bool PdfApp::is_current_save(const engine::SaveTicket& ticket) const {
     return m_files.save_ticket && m_session.has_raster() && ticket.document == m_session.raster_doc &&
            ticket.same_save(*m_files.save_ticket);
@@ -227,11 +242,11 @@ void PdfApp::finish_save(const engine::SaveTicket& ticket, std::optional<std::st
     m_files.save_ticket.reset();
     if (failure) {
         set_status_message(fmt::format("Save failed: {}", *failure));
-        complete_file_action(file_outcome::Failed{std::string(kPortalFailed), std::move(*failure)});
+        complete_file_action(FileActionKind::Save, file_outcome::Failed{std::string(kPortalFailed), std::move(*failure)});
         return;
     }
     set_status_message(fmt::format("Saved annotated PDF to {}", saved_file_label(ticket.target)));
-    complete_file_action(file_outcome::Completed{});
+    complete_file_action(FileActionKind::Save, file_outcome::Completed{});
 }
 
 }  // namespace pdf_viewer::app

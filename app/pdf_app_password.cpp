@@ -17,7 +17,8 @@ namespace pdf_viewer::app {
 void PdfApp::open_succeeded() {
     m_files.password_open.reset();
     dismiss_password();
-    complete_file_action(file_outcome::Completed{});
+    forget_document_work();
+    complete_file_action(FileActionKind::Open, file_outcome::Completed{});
 }
 
 void PdfApp::open_failed(const std::string& path, const engine::result::OpenFailed& failed) {
@@ -27,7 +28,7 @@ void PdfApp::open_failed(const std::string& path, const engine::result::OpenFail
         ask_password(path, carried_password);
     else
         dismiss_password();
-    complete_file_action(file_outcome::Failed{
+    complete_file_action(FileActionKind::Open, file_outcome::Failed{
         std::string(kPortalFailed),
         fmt::format("Could not open {}: {}", std::filesystem::path(path).string(), failed.message)});
 }

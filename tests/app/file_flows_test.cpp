@@ -306,6 +306,24 @@ TEST(FileOperations, SaveGuardsAndTheSavePicker) {
     std::filesystem::remove(target.string() + ".pdf");
 }
 
+// The answers of a save name the document it was made for; once another
+// document is shown the save ends, rather than block every later one.
+TEST(FileOperations, OpeningAnotherDocumentEndsTheSaveOfTheOldOne) {
+    Window window;
+    PdfApp& app = window.app();
+    ASSERT_TRUE(window.open(pages_pdf("flows-old.pdf", 2)));
+    app.start_open(pages_pdf("flows-new.pdf", 3).string());
+    const auto target = std::filesystem::temp_directory_path() / "flows-abandoned.pdf";
+    ASSERT_EQ(app.perform_file_operation(kFirst, kOperationType, R"({"SaveAs":{"path":")" + target.string() + R"("}})"),
+              FileOutcome(outcome::Pending{}));
+    ASSERT_TRUE(window.until([&] { return app.display_name() == "flows-new.pdf" && !app.busy(); }));
+    EXPECT_EQ(window.finished(kFirst),
+              std::optional<FileOutcome>(
+                  outcome::Failed{"pdf.portal_failed", "another document was opened before the save finished"}));
+    EXPECT_FALSE(app.files().save_ticket.has_value());
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
 TEST(FileOperations, ImportedPagesJoinThePlanAfterTheCurrentPage) {
     Window window;
     PdfApp& app = window.app();
