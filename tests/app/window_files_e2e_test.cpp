@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/window_session.h"
+#include "tests/engine/encrypted_pdf.h"
 #include "tests/engine/pdf_builder.h"
 
 extern char** environ;
@@ -158,6 +159,47 @@ TEST_F(WindowFiles, CtrlOOpensTheTypedPathFromGtksDialogAndItsPagesDraw) {
     m_session.xdotool("windowfocus --sync " + window);
     m_session.xdotool("key --window " + window + " ctrl+o");
     ASSERT_FALSE(find_named("Open a PDF").empty());
+    const auto status = m_session.stop(viewer);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0) << log;
+}
+
+// Typed through the window's input method: a wrong password keeps the
+// document closed, the right one opens it.
+TEST_F(WindowFiles, AProtectedFileOpensOnceItsPasswordIsTypedOnTheErrorScreen) {
+    namespace recipes = pdf_viewer::engine::testing;
+    recipes::PdfRecipe recipe;
+    recipe.pages.assign(1, recipes::BuilderPage{"0 0 612 792", 0, "Behind a password"});
+    auto locked = recipes::encrypt_pdf(recipes::write_pdf("e2e-locked-plain.pdf", recipe), "e2e-locked.pdf",
+                                       recipes::Cipher::Aes_128, "open-sesame");
+    ASSERT_TRUE(locked) << locked.error().message;
+
+    const pid_t viewer = m_session.start_viewer({locked->string()}, {"DBUS_SESSION_BUS_ADDRESS=" + m_bus->address()});
+    const std::string window = m_session.find_window(viewer);
+    ASSERT_FALSE(window.empty()) << m_session.log(viewer);
+    std::this_thread::sleep_for(1s);
+    m_session.xdotool("windowfocus --sync " + window);
+    auto type_and_enter = [&](const std::string& text) {
+        m_session.xdotool("type --window " + window + " --delay 15 '" + text + "'");
+        m_session.xdotool("key --window " + window + " Return");
+    };
+    auto wait_for_page = [&](std::chrono::milliseconds limit) {
+        PagePixels page;
+        for (auto waited = 0ms; waited < limit && (page.white < 50000 || page.dark < 50); waited += 100ms) {
+            std::this_thread::sleep_for(100ms);
+            if (auto picture = m_session.capture(window)) page = page_pixels(*picture);
+        }
+        return page;
+    };
+
+    type_and_enter("wrong-guess");
+    EXPECT_LT(wait_for_page(1500ms).white, 20000) << "a wrong password opens nothing";
+    type_and_enter("open-sesame");
+    const PagePixels page = wait_for_page(10s);
+    EXPECT_GT(page.white, 50000) << m_session.log(viewer);
+    EXPECT_GT(page.dark, 50);
+    const std::string log = m_session.log(viewer);
+    EXPECT_EQ(log.find("open-sesame"), std::string::npos) << "the password is never logged";
     const auto status = m_session.stop(viewer);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0) << log;
