@@ -5,6 +5,8 @@
 #include <spdlog/spdlog.h>
 
 #include "actions/dispatch.h"
+#include "platform/actions/action_host.h"
+#include "platform/actions/action_registry.h"
 #include "actions/review_record.h"
 #include "app/demo_review.h"
 #include "actions/typed_action_receiver.h"
@@ -16,8 +18,12 @@
 namespace pdf_viewer::app {
 
 PdfApp::PdfApp(const EnvLookup& env, engine::BlobAccess blobs, WorkerLink link)
-    : m_blob_contains(blobs.contains), m_author(author_name(env)) {
-    if (auto registered = actions::register_typed_action_receiver(m_registry); !registered)
+    : m_blob_contains(blobs.contains),
+      m_registry(std::make_unique<kesa_actions::ActionRegistry>()),
+      m_host(std::make_unique<kesa_actions::ActionHost>(*m_registry)),
+      m_author(author_name(env)) {
+    m_sidebar = ui::make_sidebar(m_author);
+    if (auto registered = actions::register_typed_action_receiver(*m_registry); !registered)
         spdlog::error("registering the review action receiver failed: {}", registered.error().message);
     if (link == WorkerLink::Connect) m_worker = engine::connect(std::move(blobs));
     m_files.home = env("HOME").value_or(std::string());
@@ -48,7 +54,7 @@ void PdfApp::update(kesa_ui::State& state) {
 void PdfApp::seed_demo_review(crdt::Document& doc) {
     if (!m_sample || m_demo_seed_ran || !m_session.loaded) return;
     m_demo_seed_ran = true;
-    if (auto seeded = app::seed_demo_review(doc, m_host, *m_sample); !seeded)
+    if (auto seeded = app::seed_demo_review(doc, *m_host, *m_sample); !seeded)
         spdlog::warn("seeding the sample's demo review failed: {}", seeded.error().message);
     request_redraw();
 }
@@ -194,6 +200,7 @@ void PdfApp::select_tool(ui::Tool tool) {
     m_tools.tool = tool;
     if (tool != ui::Tool::Select) m_selection.text.reset();
     if (tool == ui::Tool::Sign && !m_view.sidebar_visible) ui::toggle_sidebar(m_view, tool);
+    if (tool == ui::Tool::Sign) ui::switch_tab(m_sidebar, ui::SidebarTab::Signatures);
     ui::relayout(m_view, tool);
     request_redraw();
 }
@@ -204,7 +211,7 @@ void PdfApp::dispatch(const document::PdfViewerAction& action, kesa_ui::State& s
         spdlog::warn("action dispatch failed: no shared document is attached");
         return;
     }
-    (void)actions::dispatch_typed_action(m_host, *doc, action);
+    (void)actions::dispatch_typed_action(*m_host, *doc, action);
     request_redraw();
 }
 

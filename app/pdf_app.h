@@ -20,8 +20,6 @@
 #include "app/sample_document.h"
 #include "document/review_action.h"
 #include "engine/blob_access.h"
-#include "platform/actions/action_host.h"
-#include "platform/actions/action_registry.h"
 #include "platform/ui/clock.h"
 #include "platform/ui/context_menu.h"
 #include "platform/ui/page_sidebar.h"
@@ -37,10 +35,16 @@
 #include "ui/rail.h"
 #include "ui/review_view.h"
 #include "ui/selection_state.h"
+#include "ui/sidebar.h"
 #include "ui/toolbar.h"
 #include "ui/status_state.h"
 #include "ui/tool_state.h"
 #include "ui/view_state.h"
+
+namespace kesa_actions {
+class ActionHost;
+class ActionRegistry;
+}  // namespace kesa_actions
 
 namespace pdf_viewer::engine {
 class PdfClient;
@@ -100,8 +104,10 @@ public:
     void focus_changed(bool focused) override;
     base::Result<bool> apply_operation(std::string_view type, std::string_view json) override;
     std::optional<std::string> view_state_json() const override;
-    bool text_input_focused() const override;
+    // The review sidebar's editor, while open, and the password field of a
+    // protected file take the keyboard and the input method.
     std::optional<kesa_ui::Rect> ime_cursor_rect() const override;
+    bool text_input_focused() const override;
     bool needs_frame() const override;
     bool needs_redraw() const override;
     bool busy() const override;
@@ -131,6 +137,9 @@ public:
     void open_mark_menu(MenuTarget target, kesa_ui::Point at);
     // Selects characters [first, last] of a page's text, as a finished drag does.
     void select_text(std::uint32_t page, ui::CharRange range);
+    // Reveals a comment thread in the review sidebar and opens the editor on
+    // its body, as a press on the body does; false when there is no such thread.
+    bool edit_comment(std::string_view comment_id);
 
     // File operations from the action framework: Open and SaveAs, with a
     // path or through a picker; any other operation is applied as a view
@@ -168,6 +177,8 @@ public:
     const ui::SelectionState& selection() const { return m_selection; }
     const DocumentSession& session() const { return m_session; }
     const ui::ReviewView& review() const { return m_review; }
+    const ui::SidebarState& sidebar() const { return m_sidebar; }
+    ui::SidebarState& sidebar() { return m_sidebar; }
     const ui::FrameHits& hits() const { return m_hits; }
     const kesa_ui::ContextMenu& context_menu() const { return m_menu; }
     // The selection toolbar as drawn in the last frame, while one shows.
@@ -234,6 +245,7 @@ private:
     void ask_password(const std::string& path, bool wrong);
     void dismiss_password();
     bool route_to_password(const kesa_ui::Event& event);
+    bool password_field_focused() const;
     void submit_password();
     std::optional<ui::PasswordFieldView> password_field_view();
     void draw_password_prompt(kesa_ui::DrawContext& ctx);
@@ -275,6 +287,24 @@ private:
     void request_save_picker();
     void reveal_thread_of(std::string_view annotation_id);
 
+    // The review sidebar and its comment editor (pdf_app_sidebar.cpp), and
+    // signatures (pdf_app_signature.cpp).
+    void draw_sidebar_panel(kesa_ui::DrawContext& ctx);
+    bool on_sidebar_press(kesa_ui::Point p, kesa_ui::State& state);
+    bool on_sidebar_move(kesa_ui::Point p);
+    bool on_sidebar_release(kesa_ui::Point p);
+    void on_sidebar_wheel(double dy);
+    bool sidebar_editor_takes(const kesa_ui::Event& event, kesa_ui::State& state);
+    bool editor_press(const kesa_ui::PointerPress& press, kesa_ui::State& state);
+    void commit_sidebar_editor(kesa_ui::State& state);
+    void apply_sidebar_target(const ui::SidebarTarget& target, kesa_ui::State& state);
+    void select_thread(const std::string& comment_id);
+    void reveal_in_sidebar(ui::SidebarTab tab, std::string id);
+    void open_thread_editor(std::string comment_id, std::string_view body);
+    void place_signature(const ui::PagePoint& at, kesa_ui::State& state);
+    void select_placed_signature(std::size_t index);
+    void delete_placed_signature(const std::string& id, kesa_ui::State& state);
+
     // The page rail (pdf_app_rail.cpp).
     double thumbnail_aspect() const;
     std::uint32_t thumbnail_bucket() const;
@@ -299,9 +329,10 @@ private:
     // Whether the room's content store holds a blob (for composition requests).
     std::function<bool(const std::string&)> m_blob_contains;
 
-    // Typed review actions go through the action host to the registered receiver.
-    kesa_actions::ActionRegistry m_registry;
-    kesa_actions::ActionHost m_host{m_registry};
+    // Typed review actions go through the action host to the registered
+    // receiver; the host borrows the registry, so it is declared after it.
+    std::unique_ptr<kesa_actions::ActionRegistry> m_registry;
+    std::unique_ptr<kesa_actions::ActionHost> m_host;
 
     ui::ViewState m_view;
     ui::ToolState m_tools;
@@ -309,6 +340,7 @@ private:
     ui::StatusState m_status;
     DocumentSession m_session;
     ui::ReviewView m_review;
+    ui::SidebarState m_sidebar;
 
     // What the last frame drew, for the next input.
     ui::FrameHits m_hits;

@@ -13,7 +13,6 @@
 #include "platform/ui/text_renderer.h"
 #include "platform/ui/theme.h"
 #include "platform/ui/toast.h"
-#include "platform/ui/toggle_group.h"
 #include "platform/store/record_set.h"
 #include "ui/room_badge.h"
 #include "ui/toolbar.h"
@@ -25,10 +24,6 @@ using kesa_ui::Point;
 using kesa_ui::Rect;
 
 constexpr std::string_view kRenderWorkerUnavailable = "PDF render worker is unavailable";
-constexpr std::array<std::string_view, 3> kSidebarTabs = {"Comments", "Contents", "Signatures"};
-constexpr std::array<std::string_view, 3> kSidebarShortTabs = {"Notes", "TOC", "Sign"};
-constexpr double kShortTabsScale = 1.25;
-constexpr double kTabHeight = 38;
 
 // Page indices whose slot meets the document region vertically.
 std::vector<std::size_t> visible_pages(const ui::ViewState& view) {
@@ -321,13 +316,7 @@ void PdfApp::draw_panels(kesa_ui::DrawContext& ctx) {
         kesa_ui::chrome::shell::panel_border(ctx.scene, ctx.theme, r.rail, Side::Right);
         ui::draw_rail(ctx.scene, ctx.text, ctx.theme, m_rail, rail_view());
     }
-    if (!r.sidebar.is_empty()) {
-        kesa_ui::chrome::shell::panel_ground(ctx.scene, ctx.theme, r.sidebar);
-        kesa_ui::chrome::shell::panel_border(ctx.scene, ctx.theme, r.sidebar, Side::Left);
-        const auto& labels = m_view.ui_scale > kShortTabsScale ? kSidebarShortTabs : kSidebarTabs;
-        const Rect tabs{r.sidebar.x0, r.sidebar.y0, r.sidebar.x1, r.sidebar.y0 + kTabHeight * m_view.ui_scale};
-        kesa_ui::ToggleGroup::paint(ctx.scene, ctx.text, ctx.theme, tabs, labels, 0, m_pointer, m_view.text.small);
-    }
+    draw_sidebar_panel(ctx);
 }
 
 void PdfApp::draw_toolbar_and_bubbles(kesa_ui::DrawContext& ctx) {

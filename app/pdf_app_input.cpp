@@ -43,6 +43,7 @@ bool PdfApp::handle_event(const kesa_ui::Event& event, kesa_ui::State& state) {
         if (outcome.kind != kesa_ui::ContextMenuOutcome::Kind::NotConsumed) return handle_menu_outcome(outcome, state);
     }
     if (route_to_password(event)) return true;
+    if (sidebar_editor_takes(event, state)) return true;
     if (const auto* key = std::get_if<Key>(&event)) return handle_key(*key, state);
     if (const auto* move = std::get_if<kesa_ui::PointerMove>(&event)) return on_move(move->pos);
     if (const auto* press = std::get_if<kesa_ui::PointerPress>(&event)) {

@@ -72,6 +72,7 @@ std::optional<std::string> PdfApp::view_state_json() const {
         {"color", document::anno_color_name(static_cast<document::AnnoColor>(m_tools.color))},
         {"rail_visible", m_view.rail_visible},
         {"sidebar_visible", m_view.sidebar_visible},
+        {"sidebar_tab", static_cast<int>(m_sidebar.tab)},
         {"search_open", m_view.search_open},
         {"narrow", m_view.narrow.value_or(false)},
         {"status", m_status.message ? nlohmann::ordered_json(*m_status.message) : nlohmann::ordered_json()},

@@ -95,13 +95,8 @@ void PdfApp::draw_password_prompt(kesa_ui::DrawContext& ctx) {
     if (auto view = password_field_view()) ui::draw_password_prompt(ctx, m_view.regions.document, *view, m_view.text.large);
 }
 
-bool PdfApp::text_input_focused() const {
+bool PdfApp::password_field_focused() const {
     return m_files.password.active() && !m_session.open_ticket && m_files.password.field.focused();
-}
-
-std::optional<kesa_ui::Rect> PdfApp::ime_cursor_rect() const {
-    if (!text_input_focused()) return std::nullopt;
-    return m_files.password.field.cursor_rect();
 }
 
 }  // namespace pdf_viewer::app

@@ -18,7 +18,6 @@ constexpr double kInkStep = 1.5;         // page units between ink points
 constexpr double kRailGrip = 6;          // pixels either side of the rail's edge that resize it
 constexpr double kWheelLine = 56;        // pixels per wheel line
 constexpr double kWheelZoomDivisor = 240;
-constexpr std::string_view kSignFirst = "Draw your signature first, then click a page";
 
 bool shift_held(std::uint32_t modifiers) { return modifiers & kesa_ui::kModShift; }
 bool command_held(std::uint32_t modifiers) { return modifiers & (kesa_ui::kModCtrl | kesa_ui::kModSuper); }
@@ -28,6 +27,7 @@ double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 }  // namespace
 
 bool PdfApp::on_move(Point p) {
+    if (on_sidebar_move(p)) request_redraw();
     const bool was_dragging = m_selection.dragging();
     if (m_selection.marker) {
         m_selection.marker->drag.update(ui::page_units_at(m_view, m_selection.marker->page, p));
@@ -70,6 +70,7 @@ bool PdfApp::on_press(const kesa_ui::PointerPress& press, kesa_ui::State& state)
     const Point p = press.pos;
     m_pointer_down = true;
     request_redraw();
+    if (m_sidebar.editor && editor_press(press, state)) return true;
     const ui::WindowRegions& r = m_view.regions;
     // The rail's page menu may reach past the rail; it takes any press while open.
     if (!r.rail.is_empty() && m_rail.menu_open()) {
@@ -93,7 +94,7 @@ bool PdfApp::on_press(const kesa_ui::PointerPress& press, kesa_ui::State& state)
         return on_toolbar_press(*hit, state);
     }
     if (r.toolbar.contains(p) || r.search_bar.contains(p)) return true;
-    if (!r.sidebar.is_empty() && r.sidebar.contains(p)) return true;
+    if (!r.sidebar.is_empty() && r.sidebar.contains(p)) return on_sidebar_press(p, state);
     if (!r.rail.is_empty() && std::abs(p.x - r.rail.x1) <= kRailGrip && p.y >= r.rail.y0) {
         m_selection.rail_resize = p.x;
         return true;
@@ -176,7 +177,7 @@ bool PdfApp::on_page_press(const ui::PagePoint& at, const kesa_ui::PointerPress&
         m_selection.mark = ui::MarkInProgress{m_tools.tool, at.page, {units}, units, units};
         return true;
     case ui::Tool::Note: create_note(at, state); return true;
-    case ui::Tool::Sign: set_status_message(std::string(kSignFirst)); return true;
+    case ui::Tool::Sign: place_signature(at, state); return true;
     }
     return false;
 }
@@ -263,6 +264,7 @@ bool PdfApp::on_right_press(Point p, kesa_ui::State& state) {
 bool PdfApp::on_release(Point p, kesa_ui::State& state) {
     m_pointer_down = false;
     request_redraw();
+    if (on_sidebar_release(p)) return true;
     if (m_open_button_armed) {
         m_open_button_armed = false;
         if (open_button_rect() && open_button_rect()->contains(p)) request_open_picker();
@@ -328,13 +330,6 @@ void PdfApp::click_on_page(Point p) {
     reveal_thread_of(hit->id);
 }
 
-// The review sidebar's comment threads come with the sidebar; until then a
-// revealed thread only makes sure the sidebar is open.
-void PdfApp::reveal_thread_of(std::string_view annotation_id) {
-    if (!m_review.thread_of(annotation_id)) return;
-    if (!m_view.sidebar_visible) ui::toggle_sidebar(m_view, m_tools.tool);
-}
-
 void PdfApp::on_wheel(const kesa_ui::Wheel& wheel) {
     const double scale = wheel.unit == kesa_ui::WheelUnit::Line ? kWheelLine : 1.0;
     const double dx = wheel.dx * scale;
@@ -347,7 +342,7 @@ void PdfApp::on_wheel(const kesa_ui::Wheel& wheel) {
         if (m_rail.on_wheel(-dy)) request_redraw();
         return;
     }
-    if (!r.sidebar.is_empty() && r.sidebar.contains(at)) return;
+    if (!r.sidebar.is_empty() && r.sidebar.contains(at)) return on_sidebar_wheel(dy);
     if (command_held(wheel.modifiers)) {
         ui::zoom_at(m_view, dy > 0 ? 1 + dy / kWheelZoomDivisor : 1 / (1 - dy / kWheelZoomDivisor), at);
     } else if (shift_held(wheel.modifiers) &&

@@ -76,7 +76,7 @@ void PdfApp::create_note(const ui::PagePoint& at, kesa_ui::State& state) {
     dispatch(note, state);
     m_tools.selected_signature.reset();
     m_tools.selected_annotation = note.anno_id;
-    reveal_thread_of(note.anno_id);
+    open_thread_editor(note.comment_id, note.body);
 }
 
 void PdfApp::highlight_selection(std::size_t color, kesa_ui::State& state) {

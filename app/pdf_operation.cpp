@@ -6,6 +6,8 @@
 #include <type_traits>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "document/json_decode.h"
 #include "document/json_tree.h"
 

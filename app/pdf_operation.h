@@ -13,7 +13,7 @@
 // the unknown-variant message, so it may not change.
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>

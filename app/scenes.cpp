@@ -7,8 +7,8 @@
 namespace pdf_viewer::app {
 namespace {
 
-// The scenes drawn on the sample whose panels come with the sidebar, search,
-// signature pad and page rail show the sample as it opens.
+// The scenes drawn on the sample whose panels come with search and the page
+// rail show the sample as it opens.
 bool select_word_in_phrase(PdfApp& app) {
     const engine::TextLayer* text = app.session().text(1);
     if (!text) return false;
@@ -36,6 +36,13 @@ bool open_menu_on_first_mark(PdfApp& app) {
     return true;
 }
 
+// The first thread's body, open in its editor with the cursor at its end.
+bool edit_first_comment(PdfApp& app) {
+    const auto& comments = app.review().items().comments;
+    if (comments.empty()) return false;
+    return app.edit_comment(comments.front().id);
+}
+
 }  // namespace
 
 void set_up_scene(PdfApp& app, std::string_view scene, const std::optional<std::string>& path) {
@@ -53,6 +60,13 @@ void set_up_scene(PdfApp& app, std::string_view scene, const std::optional<std::
         app.when_ready([](PdfApp& a, kesa_ui::State&) { return open_menu_on_first_mark(a); });
     } else if (scene == "selection-hud") {
         app.when_ready([](PdfApp& a, kesa_ui::State&) { return select_word_in_phrase(a); });
+    } else if (scene == "edit-comment") {
+        app.when_ready([](PdfApp& a, kesa_ui::State&) { return edit_first_comment(a); });
+    } else if (scene == "sign") {
+        app.when_ready([](PdfApp& a, kesa_ui::State&) {
+            a.select_tool(ui::Tool::Sign);
+            return true;
+        });
     }
 }
 

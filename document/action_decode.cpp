@@ -1,5 +1,7 @@
 #include <array>
 
+#include <nlohmann/json.hpp>
+
 #include "document/action_codec.h"
 #include "document/json_decode.h"
 

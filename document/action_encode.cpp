@@ -1,5 +1,7 @@
 #include "document/action_codec.h"
 
+#include <nlohmann/json.hpp>
+
 namespace pdf_viewer::document {
 namespace {
 

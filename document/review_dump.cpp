@@ -1,5 +1,7 @@
 #include "document/review_dump.h"
 
+#include <nlohmann/json.hpp>
+
 #include "document/action_codec.h"
 #include "document/projections.h"
 

@@ -4,7 +4,7 @@
 // with plan entries in their action encoding and the projection records in
 // projection order.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/crdt/document.h"
 

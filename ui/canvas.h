@@ -19,13 +19,7 @@
 #include "ui/marks.h"
 #include "ui/page_content.h"
 #include "ui/page_list.h"
-
-namespace kesa_ui {
-class Scene;
-class TextRenderer;
-class ViewportState;
-struct Theme;
-}  // namespace kesa_ui
+#include "platform/ui/forward.h"
 
 namespace pdf_viewer::ui {
 

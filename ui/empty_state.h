@@ -7,11 +7,8 @@
 
 #include "engine/open_error.h"
 #include "platform/ui/geometry.h"
+#include "platform/ui/forward.h"
 #include "ui/password_field.h"
-
-namespace kesa_ui {
-struct DrawContext;
-}
 
 namespace pdf_viewer::ui {
 

@@ -4,10 +4,7 @@
 
 #include "platform/ui/color.h"
 #include "platform/ui/geometry.h"
-
-namespace kesa_ui {
-class Scene;
-}
+#include "platform/ui/forward.h"
 
 namespace pdf_viewer::ui {
 

@@ -14,12 +14,7 @@
 #include "platform/ui/color.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/path.h"
-
-namespace kesa_ui {
-class Scene;
-class TextRenderer;
-struct Theme;
-}  // namespace kesa_ui
+#include "platform/ui/forward.h"
 
 namespace pdf_viewer::ui {
 

@@ -10,12 +10,7 @@
 
 #include "platform/ui/geometry.h"
 #include "ui/frame_hits.h"
-
-namespace kesa_ui {
-class Scene;
-class TextRenderer;
-struct Theme;
-}  // namespace kesa_ui
+#include "platform/ui/forward.h"
 
 namespace pdf_viewer::ui {
 

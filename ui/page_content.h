@@ -12,12 +12,7 @@
 #include "engine/display_document.h"
 #include "engine/text_layer.h"
 #include "platform/ui/geometry.h"
-
-namespace kesa_ui {
-class Scene;
-class TextRenderer;
-struct Theme;
-}  // namespace kesa_ui
+#include "platform/ui/forward.h"
 
 namespace pdf_viewer::ui {
 

@@ -6,12 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ui/forward.h"
 #include "platform/ui/geometry.h"
-
-namespace kesa_ui {
-struct DrawContext;
-class TextInput;
-}  // namespace kesa_ui
 
 namespace pdf_viewer::ui {
 

@@ -13,13 +13,7 @@
 #include "platform/ui/prepared_image.h"
 #include "engine/display_document.h"
 #include "ui/page_content.h"
-
-namespace kesa_ui {
-class PageSidebar;
-class Scene;
-class TextRenderer;
-struct Theme;
-}  // namespace kesa_ui
+#include "platform/ui/forward.h"
 
 namespace pdf_viewer::ui {
 

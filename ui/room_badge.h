@@ -7,12 +7,7 @@
 #include <string_view>
 
 #include "platform/ui/geometry.h"
-
-namespace kesa_ui {
-class Scene;
-class TextRenderer;
-struct Theme;
-}  // namespace kesa_ui
+#include "platform/ui/forward.h"
 
 namespace pdf_viewer::ui {
 

@@ -50,6 +50,10 @@ std::vector<TextLine> text_lines(const engine::TextLayer& layer) {
             if (current) current->last = i;
             continue;
         }
+        // A character whose middle lies outside the line's band starts a new
+        // line: a hyphenated word can carry on below without a line break.
+        const double middle = c.y + c.height / 2;
+        if (current && (middle < current->top || middle > current->top + current->height)) finish();
         if (!current) {
             current = TextLine{i, i, c.x, c.x + c.width, c.y, c.height};
             continue;
@@ -130,17 +134,32 @@ std::vector<Rect> range_rects(const engine::TextLayer& layer, const std::vector<
 }
 
 std::vector<document::HighlightGeom> snap_highlight(const Rect& drag, const std::vector<TextLine>& lines) {
-    // Lines the drag crosses vertically; a drag that crosses none may still
-    // reach the nearest line within kSnapReach. Lines merely near a drag that
-    // crosses another line are not taken: a drag along one line marks that line.
+    // The lines whose middle the drag passes over. A drag too thin to cover
+    // any middle takes the line it lies in (the nearest middle, since loose
+    // character boxes make neighbouring lines overlap), else the nearest line
+    // within kSnapReach. Lines merely near a drag are not taken: a drag along
+    // one line marks that line.
     std::vector<const TextLine*> crossed;
+    const TextLine* inside = nullptr;
     const TextLine* nearest = nullptr;
+    double inside_distance = std::numeric_limits<double>::infinity();
     double nearest_gap = kSnapReach;
+    const double drag_middle = (drag.y0 + drag.y1) / 2;
     for (const TextLine& l : lines) {
+        const double middle = l.top + l.height / 2;
+        if (middle >= drag.y0 && middle <= drag.y1) {
+            crossed.push_back(&l);
+            continue;
+        }
+        if (drag_middle >= l.top && drag_middle <= l.top + l.height &&
+            std::abs(middle - drag_middle) < inside_distance) {
+            inside_distance = std::abs(middle - drag_middle);
+            inside = &l;
+        }
         const double g = gap(drag.y0, drag.y1, l.top, l.top + l.height);
-        if (g == 0 && std::min(drag.y1, l.top + l.height) - std::max(drag.y0, l.top) > 0) crossed.push_back(&l);
-        else if (g <= nearest_gap) nearest_gap = g, nearest = &l;
+        if (g <= nearest_gap) nearest_gap = g, nearest = &l;
     }
+    if (crossed.empty() && inside) crossed.push_back(inside);
     if (crossed.empty() && nearest) crossed.push_back(nearest);
 
     std::vector<document::HighlightGeom> out;

@@ -30,7 +30,9 @@ struct CharRange {
     bool operator==(const CharRange&) const = default;
 };
 
-// Lines split at the layer's line breaks; lines without a visible character are left out.
+// Lines split at the layer's line breaks and wherever the text moves to
+// another band (a hyphenated word carried on below without a line break);
+// lines without a visible character are left out.
 std::vector<TextLine> text_lines(const engine::TextLayer& layer);
 
 // The character whose box contains `point` (page units).

@@ -14,12 +14,7 @@
 #include "ui/tool.h"
 #include "ui/toolbar_layout.h"
 #include "ui/view_state.h"
-
-namespace kesa_ui {
-class Scene;
-class TextRenderer;
-struct Theme;
-}  // namespace kesa_ui
+#include "platform/ui/forward.h"
 
 namespace pdf_viewer::ui {
 

@@ -64,6 +64,9 @@ std::optional<base::Error> Replicator::first_result(std::chrono::milliseconds li
 }
 
 void Replicator::set_state(RoomConnection state, const std::optional<base::Error>& error) {
+    // The state is set before the first result is announced, so whoever
+    // waited for that result reads the state it brought.
+    const RoomConnection before = m_state.exchange(state);
     {
         std::lock_guard lock(m_mutex);
         if (!m_first_finished) {
@@ -72,7 +75,7 @@ void Replicator::set_state(RoomConnection state, const std::optional<base::Error
             m_first_done.notify_all();
         }
     }
-    if (m_state.exchange(state) == state) return;
+    if (before == state) return;
     if (state == RoomConnection::Online) {
         spdlog::info("review room {} online", m_settings.room);
     } else {

@@ -214,25 +214,27 @@ base::Result<std::vector<RecordInfo>> SqliteBackend::records() {
     return result;
 }
 
+base::Status SqliteBackend::insert_changes(SqliteConnection& db, std::span<const RecordChanges> batches) {
+    auto insert =
+        TRY(db.prepare("INSERT OR IGNORE INTO changes (record, hash, actor, seq, bytes) VALUES (?1, ?2, ?3, ?4, ?5)"));
+    for (const auto& batch : batches) {
+        for (const auto& change : batch.changes) {
+            TRY_STATUS(insert.bind(1, batch.record.value)
+                           .bind(2, std::span<const std::uint8_t>(change.hash))
+                           .bind(3, std::span<const std::uint8_t>(change.actor))
+                           .bind(4, static_cast<std::int64_t>(change.seq))
+                           .bind(5, std::span<const std::uint8_t>(change.bytes))
+                           .run());
+            TRY_STATUS(insert.reset());
+        }
+    }
+    return {};
+}
+
 base::Status SqliteBackend::append_changes(std::span<const RecordChanges> batches) {
     std::lock_guard lock(m_writer.mutex);
     SqliteConnection& db = m_writer.db;
-    return in_write_transaction(db, [&]() -> base::Status {
-        auto insert = TRY(db.prepare(
-            "INSERT OR IGNORE INTO changes (record, hash, actor, seq, bytes) VALUES (?1, ?2, ?3, ?4, ?5)"));
-        for (const auto& batch : batches) {
-            for (const auto& change : batch.changes) {
-                TRY_STATUS(insert.bind(1, batch.record.value)
-                               .bind(2, std::span<const std::uint8_t>(change.hash))
-                               .bind(3, std::span<const std::uint8_t>(change.actor))
-                               .bind(4, static_cast<std::int64_t>(change.seq))
-                               .bind(5, std::span<const std::uint8_t>(change.bytes))
-                               .run());
-                TRY_STATUS(insert.reset());
-            }
-        }
-        return {};
-    });
+    return in_write_transaction(db, [&]() -> base::Status { return insert_changes(db, batches); });
 }
 
 base::Result<LogTail> SqliteBackend::read_log(const record::RecordId& id, RowId after) {

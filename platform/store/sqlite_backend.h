@@ -63,6 +63,10 @@ public:
                              std::string_view pulled_key, std::int64_t pulled);
 
 private:
+    // Adds the changes to the log (a change already there is skipped); the
+    // caller holds the connection's lock and a write transaction.
+    static base::Status insert_changes(SqliteConnection& db, std::span<const RecordChanges> batches);
+
     struct Guarded {
         explicit Guarded(SqliteConnection connection) : db(std::move(connection)) {}
         std::mutex mutex;

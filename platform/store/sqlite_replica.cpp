@@ -71,19 +71,7 @@ base::Status SqliteBackend::absorb_rows(std::span<const RecordChanges> batches, 
     return in_write_transaction(db, [&]() -> base::Status {
         const std::int64_t pushed = TRY(read_meta_integer(db, pushed_key));
         const std::int64_t before = TRY(largest(db, "SELECT coalesce(max(row_id), 0) FROM changes"));
-        auto insert = TRY(db.prepare(
-            "INSERT OR IGNORE INTO changes (record, hash, actor, seq, bytes) VALUES (?1, ?2, ?3, ?4, ?5)"));
-        for (const auto& batch : batches) {
-            for (const auto& change : batch.changes) {
-                TRY_STATUS(insert.bind(1, batch.record.value)
-                               .bind(2, std::span<const std::uint8_t>(change.hash))
-                               .bind(3, std::span<const std::uint8_t>(change.actor))
-                               .bind(4, static_cast<std::int64_t>(change.seq))
-                               .bind(5, std::span<const std::uint8_t>(change.bytes))
-                               .run());
-                TRY_STATUS(insert.reset());
-            }
-        }
+        TRY_STATUS(insert_changes(db, batches));
         if (pushed >= before)
             TRY_STATUS(write_meta_integer(db, pushed_key, TRY(largest(db, "SELECT coalesce(max(row_id), 0) FROM changes"))));
         return write_meta_integer(db, pulled_key, pulled);

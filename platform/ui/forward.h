@@ -9,11 +9,17 @@ struct Point;
 struct Rect;
 struct Size;
 struct Theme;
+class CachedLayer;
+class ContextMenu;
 class FrameHarness;
 class LegacyLaunchInputs;
+class PageSidebar;
+class PreparedImage;
 class Scene;
 class State;
+class TextInput;
 class TextRenderer;
+class ViewportState;
 class Widget;
 
 }  // namespace kesa_ui

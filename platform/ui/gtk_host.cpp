@@ -155,6 +155,17 @@ void on_preedit_changed(GtkIMContext* im, gpointer data) {
 
 // Pointer events come through the legacy controller so that press and
 // release always pair up (a click gesture drops the release of a drag).
+// A surface position in the drawing area's coordinates.
+std::optional<Point> area_point(Host& host, double sx, double sy) {
+    GtkNative* native = gtk_widget_get_native(host.area);
+    double tx = 0, ty = 0;
+    gtk_native_get_surface_transform(native, &tx, &ty);
+    graphene_point_t in = GRAPHENE_POINT_INIT(float(sx - tx), float(sy - ty));
+    graphene_point_t out;
+    if (!gtk_widget_compute_point(GTK_WIDGET(native), host.area, &in, &out)) return std::nullopt;
+    return Point{out.x, out.y};
+}
+
 gboolean on_pointer_event(GtkEventControllerLegacy*, GdkEvent* event, gpointer data) {
     auto& host = *static_cast<Host*>(data);
     const GdkEventType type = gdk_event_get_event_type(event);
@@ -162,26 +173,31 @@ gboolean on_pointer_event(GtkEventControllerLegacy*, GdkEvent* event, gpointer d
         return FALSE;
     double sx = 0, sy = 0;
     if (!gdk_event_get_position(event, &sx, &sy)) return FALSE;
-    // Surface coordinates → the drawing area's coordinates.
-    GtkNative* native = gtk_widget_get_native(host.area);
-    double tx = 0, ty = 0;
-    gtk_native_get_surface_transform(native, &tx, &ty);
-    graphene_point_t in = GRAPHENE_POINT_INIT(float(sx - tx), float(sy - ty));
-    graphene_point_t out;
-    if (!gtk_widget_compute_point(GTK_WIDGET(native), host.area, &in, &out)) return FALSE;
-    const Point pos{out.x, out.y};
+    const auto pos = area_point(host, sx, sy);
+    if (!pos) return FALSE;
     const std::uint32_t modifiers = modifiers_from_gdk(gdk_event_get_modifier_state(event));
     if (type == GDK_MOTION_NOTIFY) {
-        deliver(host, PointerMove{pos, modifiers});
+        // GDK folds the motions of one frame into one event; the positions it
+        // folded come first, so a fast ink stroke keeps its shape.
+        guint count = 0;
+        GdkTimeCoord* history = gdk_event_get_history(event, &count);
+        for (guint i = 0; i < count; ++i) {
+            constexpr int kXY = GDK_AXIS_FLAG_X | GDK_AXIS_FLAG_Y;
+            if ((history[i].flags & kXY) != kXY) continue;
+            const double hx = history[i].axes[GDK_AXIS_X], hy = history[i].axes[GDK_AXIS_Y];
+            if (const auto p = area_point(host, hx, hy)) deliver(host, PointerMove{*p, modifiers});
+        }
+        g_free(history);
+        deliver(host, PointerMove{*pos, modifiers});
         return FALSE;
     }
     const int button = int(gdk_button_event_get_button(event));
     if (type == GDK_BUTTON_PRESS) {
-        const int count = host.clicks.press(pos, button, gdk_event_get_time(event));
+        const int count = host.clicks.press(*pos, button, gdk_event_get_time(event));
         gtk_widget_grab_focus(host.area);
-        deliver(host, PointerPress{pos, button, count, modifiers});
+        deliver(host, PointerPress{*pos, button, count, modifiers});
     } else {
-        deliver(host, PointerRelease{pos, button, modifiers});
+        deliver(host, PointerRelease{*pos, button, modifiers});
     }
     return FALSE;
 }

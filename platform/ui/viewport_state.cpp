@@ -67,10 +67,13 @@ void ViewportState::set_content_size(Size content) {
     clamp_scroll();
 }
 
+// Content that overflows the view by less than half a pixel (the rounding of
+// a fitted zoom) does not scroll, and shows no scroll bar.
 Point ViewportState::max_scroll() const {
+    constexpr double kSlack = 0.5;
     const double x = m_content.width * m_zoom + 2 * m_margin - m_rect.width();
     const double y = m_content.height * m_zoom + 2 * m_margin - m_rect.height();
-    return {std::max(x, 0.0), std::max(y, 0.0)};
+    return {x > kSlack ? x : 0.0, y > kSlack ? y : 0.0};
 }
 
 double ViewportState::clamp_zoom(double zoom) const { return std::clamp(zoom, m_min_zoom, m_max_zoom); }

@@ -96,6 +96,12 @@ TEST(Viewer, ANoteOpensItsThreadAndMovesByDragging) {
     EXPECT_EQ(review.comments[0].created, 101);
     EXPECT_EQ(review.comments[0].author, "Ada");
     EXPECT_TRUE(v.app().view().sidebar_visible);
+    // The new thread's body editor has the keyboard until Enter.
+    ASSERT_TRUE(v.app().sidebar().editor);
+    v.send(kesa_ui::TextCommit{"Check the date"});
+    v.key("Return");
+    EXPECT_FALSE(v.app().sidebar().editor);
+    EXPECT_EQ(v.review().comments[0].body, "Check the date");
 
     v.key("1");
     v.drag(v.at(1, 305, 405), v.at(1, 355, 445));
@@ -153,6 +159,21 @@ TEST(Viewer, ASelectionToolbarColourHighlightsEachSelectedLine) {
     ASSERT_EQ(count_kind(review, kHighlight), 2u);
     EXPECT_EQ(review.annotations[0].color, document::AnnoColor::Pink);
     EXPECT_FALSE(v.app().selection().text);
+}
+
+TEST(Viewer, AnUnreadablePageShowsAsACardAndItsNeighboursRender) {
+    engine::testing::PdfRecipe recipe = testing::text_recipe();
+    recipe.pages[1].damaged = true;
+    Viewer v(recipe);
+    ASSERT_EQ(v.app().session().pages.size(), 3u);
+    EXPECT_EQ(v.app().session().pages[0].source, ui::PageSource::Raster);
+    EXPECT_EQ(v.app().session().pages[1].source, ui::PageSource::Unreadable);
+    v.key("]");
+    const auto settled = v.harness().wait_for_visuals(std::chrono::seconds(20));
+    ASSERT_TRUE(settled.has_value()) << settled.error().message;
+    // The unreadable page is never asked for, so nothing waits for it.
+    EXPECT_FALSE(v.app().busy());
+    EXPECT_FALSE(v.app().status_message().has_value()) << *v.app().status_message();
 }
 
 }  // namespace

@@ -91,9 +91,20 @@ protected:
         if (m_bus->address().empty()) GTEST_SKIP() << "dbus-daemon is not installed";
     }
 
-    // The visible window named `title`, waiting up to 10 s; empty if none.
-    std::string find_named(const std::string& title) {
-        for (int i = 0; i < 100; ++i) {
+    // Presses Ctrl+O in `window` until the open dialog shows (a key sent
+    // while the window is still taking the focus back can be lost); its id.
+    std::string open_dialog(const std::string& window) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            m_session.xdotool("windowfocus --sync " + window);
+            m_session.xdotool("key --window " + window + " ctrl+o");
+            if (std::string dialog = find_named("Open a PDF", 30); !dialog.empty()) return dialog;
+        }
+        return {};
+    }
+
+    // The visible window named `title`, waiting up to `tenths` × 0.1 s; empty if none.
+    std::string find_named(const std::string& title, int tenths = 100) {
+        for (int i = 0; i < tenths; ++i) {
             const std::string out = m_session.xdotool("search --all --onlyvisible --name \"" + title + "\"");
             if (auto nl = out.find('\n'); nl != std::string::npos) return out.substr(0, nl);
             std::this_thread::sleep_for(100ms);
@@ -127,17 +138,13 @@ TEST_F(WindowFiles, CtrlOOpensTheTypedPathFromGtksDialogAndItsPagesDraw) {
     EXPECT_LT(page_pixels(*before).white, 20000) << "the empty window shows no page";
 
     // Escape closes the dialog without choosing; the window stays empty.
-    m_session.xdotool("windowfocus --sync " + window);
-    m_session.xdotool("key --window " + window + " ctrl+o");
-    std::string dialog = find_named("Open a PDF");
+    std::string dialog = open_dialog(window);
     ASSERT_FALSE(dialog.empty()) << m_session.log(viewer);
     m_session.xdotool("windowfocus --sync " + dialog);
     m_session.xdotool("key Escape");
     ASSERT_TRUE(gone("Open a PDF"));
 
-    m_session.xdotool("windowfocus --sync " + window);
-    m_session.xdotool("key --window " + window + " ctrl+o");
-    dialog = find_named("Open a PDF");
+    dialog = open_dialog(window);
     ASSERT_FALSE(dialog.empty()) << m_session.log(viewer);
     m_session.xdotool("windowfocus --sync " + dialog);
     m_session.xdotool("type --delay 15 '" + built + "'");
@@ -156,9 +163,7 @@ TEST_F(WindowFiles, CtrlOOpensTheTypedPathFromGtksDialogAndItsPagesDraw) {
     EXPECT_EQ(log.find("Couldn't open the file chooser"), std::string::npos) << log;
 
     // A window asked to stop while its dialog is up closes the dialog and ends cleanly.
-    m_session.xdotool("windowfocus --sync " + window);
-    m_session.xdotool("key --window " + window + " ctrl+o");
-    ASSERT_FALSE(find_named("Open a PDF").empty());
+    ASSERT_FALSE(open_dialog(window).empty());
     const auto status = m_session.stop(viewer);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0) << log;

@@ -39,6 +39,16 @@ TEST(TextGeometry, LinesSplitAtLineBreaksAndSpanTheirCharacters) {
     EXPECT_EQ(line_range(lines, 12), (CharRange{11, 17}));  // "second" and its line break
 }
 
+TEST(TextGeometry, TextCarriedOnBelowWithoutALineBreakStartsANewLine) {
+    auto layer = layer_of({"hyphen-", "ated"});
+    // Drop the break between them, as PDF text extraction does after a hyphen.
+    layer.chars.erase(layer.chars.begin() + 7);
+    const auto lines = text_lines(layer);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_DOUBLE_EQ(lines[0].top, 100);
+    EXPECT_DOUBLE_EQ(lines[1].top, 114);
+}
+
 TEST(TextGeometry, AHighlightDragSnapsToTheLinesItCrosses) {
     const auto layer = layer_of({"first line", "second", "third line here"});
     const auto lines = text_lines(layer);
@@ -51,7 +61,7 @@ TEST(TextGeometry, AHighlightDragSnapsToTheLinesItCrosses) {
         // Across the middle of line 2 only, though lines 1 and 3 lie 2 points away.
         {"along one line", {60, 118, 200, 122}, {{72, 114, 36, 12}}},
         {"cut to the drag", {84, 104, 102, 108}, {{84, 100, 18, 12}}},
-        {"over two lines", {72, 110, 90, 120}, {{72, 100, 18, 12}, {72, 114, 18, 12}}},
+        {"over two lines", {72, 106, 90, 120}, {{72, 100, 18, 12}, {72, 114, 18, 12}}},
         // 10 points below the last line: it reaches that line.
         {"just below the text", {100, 150, 130, 154}, {{100, 128, 30, 12}}},
         // Beside a line's end without overlapping it: the whole line.
@@ -62,6 +72,17 @@ TEST(TextGeometry, AHighlightDragSnapsToTheLinesItCrosses) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(snap_highlight(c.drag, lines), c.want);
     }
+}
+
+TEST(TextGeometry, AThinDragMarksTheLineItLiesInWhenLooseBoxesOverlap) {
+    // Loose character boxes: each line's box reaches 6 points into the next.
+    auto layer = layer_of({"first line", "second line"});
+    for (auto& c : layer.chars)
+        if (c.height > 0) c.height = 20;
+    const auto lines = text_lines(layer);
+    ASSERT_EQ(lines.size(), 2u);
+    // 2 points high, near the second line's middle (124) but inside the first's box too.
+    EXPECT_EQ(snap_highlight({80, 118, 120, 120}, lines), (std::vector<document::HighlightGeom>{{80, 114, 40, 20}}));
 }
 
 TEST(TextGeometry, SelectionRectanglesAreOnePerLine) {

@@ -100,6 +100,16 @@ TEST(ViewState, ZoomStaysWithinBoundsAndFitKeepsTheZoomWhenThereIsNoRoom) {
     EXPECT_EQ(v.zoom_mode.kind, ZoomModeKind::FitWidth);
 }
 
+TEST(ViewState, FitWidthLeavesNothingToScrollSideways) {
+    for (double width : {1280.0, 1111.0, 937.0}) {
+        SCOPED_TRACE(width);
+        ViewState v = loaded_view(3, width);
+        fit_width(v);
+        EXPECT_EQ(v.viewport.max_scroll().x, 0.0);
+        EXPECT_FALSE(v.viewport.scrollbar_thumb(kesa_ui::ScrollAxis::Horizontal));
+    }
+}
+
 TEST(ViewState, GoToPageClampsAndTheCurrentPageIsTheNearestPitch) {
     ViewState v = loaded_view(5);
     go_to_page(v, 0);

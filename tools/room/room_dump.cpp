@@ -1,5 +1,7 @@
 #include "tools/room/room_dump.h"
 
+#include <nlohmann/json.hpp>
+
 #include "document/review_dump.h"
 #include "platform/store/record_loader.h"
 
