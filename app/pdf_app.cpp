@@ -16,13 +16,8 @@
 #include "platform/ui/theme.h"
 
 namespace pdf_viewer::app {
-namespace {
 
-constexpr std::string_view kSaveNeedsPdfium = "Saving annotations needs the pdfium backend";
-
-}  // namespace
-
-PdfApp::PdfApp(const EnvLookup& env, engine::BlobAccess blobs)
+PdfApp::PdfApp(const EnvLookup& env, engine::BlobAccess blobs, WorkerLink link)
     : m_blob_contains(blobs.contains),
       m_registry(std::make_unique<kesa_actions::ActionRegistry>()),
       m_host(std::make_unique<kesa_actions::ActionHost>(*m_registry)),
@@ -30,7 +25,8 @@ PdfApp::PdfApp(const EnvLookup& env, engine::BlobAccess blobs)
     m_sidebar = ui::make_sidebar(m_author);
     if (auto registered = actions::register_typed_action_receiver(*m_registry); !registered)
         spdlog::error("registering the review action receiver failed: {}", registered.error().message);
-    m_worker = engine::connect(std::move(blobs));
+    if (link == WorkerLink::Connect) m_worker = engine::connect(std::move(blobs));
+    m_files.home = env("HOME").value_or(std::string());
 }
 
 PdfApp::~PdfApp() = default;
@@ -42,6 +38,7 @@ void PdfApp::update(kesa_ui::State& state) {
     sync_search(state);
     finish_pending_region_copy(state);
     if (!sync_annotation_record(state)) return;
+    update_file_flows(state);
     if (crdt::Document* doc = state.document()) {
         seed_demo_review(*doc);
         if (m_session.loaded) sync_page_plan(*doc);
@@ -150,7 +147,8 @@ bool PdfApp::needs_redraw() const {
 bool PdfApp::busy() const {
     return m_session.open_ticket.has_value() || m_session.pending_sync ||
            m_session.pending_composition.has_value() || m_visible_bitmaps_missing || m_last_frame_animating ||
-           m_pending_region.has_value() || search_busy() || static_cast<bool>(m_ready_step) || catalog_pending();
+           m_pending_region.has_value() || search_busy() || static_cast<bool>(m_ready_step) || catalog_pending() ||
+           m_files.save_ticket.has_value() || m_files.import_ticket.has_value() || m_files.ready_import.has_value();
 }
 
 void PdfApp::set_status_message(std::string text) {
@@ -166,13 +164,6 @@ void PdfApp::clear_status_message() {
 void PdfApp::set_load_error(std::string message, engine::OpenErrorKind kind) {
     m_status.load_error = std::move(message);
     m_status.load_error_kind = kind;
-    request_redraw();
-}
-
-void PdfApp::request_open_picker() {
-    if (m_open_picker_requested) return;
-    m_open_picker_requested = true;
-    spdlog::debug("open picker requested");
     request_redraw();
 }
 
@@ -193,14 +184,6 @@ void PdfApp::show_sample(SampleDocument sample) {
 void PdfApp::show_opening(const std::string& path) {
     m_session.open_ticket = OpenTicket{engine::RequestId{}, path};
     set_status_message(std::string(kOpeningStatus));
-}
-
-void PdfApp::request_save_picker() {
-    if (!m_session.has_raster()) return set_status_message(std::string(kSaveNeedsPdfium));
-    if (m_save_picker_requested) return;
-    m_save_picker_requested = true;
-    spdlog::debug("save picker requested");
-    request_redraw();
 }
 
 void PdfApp::select_tool(ui::Tool tool) {

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "app/document_session.h"
+#include "app/file_flows.h"
 #include "app/launch_config.h"
 #include "app/pdf_operation.h"
 #include "app/sample_document.h"
@@ -76,13 +77,18 @@ struct MenuTarget {
     std::string id;
 };
 
+// Whether the application connects to the PDF worker; Absent runs it as
+// when the worker could not be started.
+enum class WorkerLink { Connect, Absent };
+
 class PdfApp final : public kesa_ui::Widget {
 public:
     // Reads the author (MORVA_APP_ID) from `env` and connects to the PDF
     // worker, starting its thread with the first application. `blobs` is the
     // room's content store, which serves imported pages; without it imports
     // are refused.
-    explicit PdfApp(const EnvLookup& env = process_env(), engine::BlobAccess blobs = {});
+    explicit PdfApp(const EnvLookup& env = process_env(), engine::BlobAccess blobs = {},
+                    WorkerLink link = WorkerLink::Connect);
     ~PdfApp() override;
 
     // kesa_ui::Widget
@@ -104,7 +110,8 @@ public:
     void focus_changed(bool focused) override;
     base::Result<bool> apply_operation(std::string_view type, std::string_view json) override;
     std::optional<std::string> view_state_json() const override;
-    // The review sidebar's editor, while open, takes the keyboard and the input method.
+    // The review sidebar's editor, while open, and the password field of a
+    // protected file take the keyboard and the input method.
     std::optional<kesa_ui::Rect> ime_cursor_rect() const override;
     bool text_input_focused() const override;
     bool needs_frame() const override;
@@ -112,10 +119,11 @@ public:
     bool busy() const override;
     void frame_drawn() override { m_redraw = false; }
 
-    // Sends an open request for `path` to the PDF worker: the open ticket is
-    // taken and the status reads "Opening PDF…". A document on screen stays
-    // until the result arrives. Failing to send reports the open failure.
-    void start_open(const std::string& path);
+    // Sends an open request for `path` (with the file's password, if given)
+    // to the PDF worker: the open ticket is taken and the status reads
+    // "Opening PDF…". A document on screen stays until the result arrives.
+    // Failing to send reports the open failure.
+    void start_open(const std::string& path, std::optional<base::Secret> password = std::nullopt);
     // Shows the built-in sample, drawn from its content blocks; its demo
     // review is seeded into its shared record once per room.
     void show_sample(SampleDocument sample);
@@ -140,6 +148,21 @@ public:
     bool edit_comment(std::string_view comment_id);
     // Opens the search bar with `query` typed into its field and runs it.
     void search_for(std::string_view query);
+
+    // File operations from the action framework: Open and SaveAs, with a
+    // path or through a picker; any other operation is applied as a view
+    // operation. Pending means the outcome comes later, from poll_file_operation.
+    FileOutcome perform_file_operation(InvocationId invocation, std::string_view type, std::string_view json);
+    // With `cancel`, cancels the invocation's pending file operation;
+    // otherwise hands over its finished outcome, once; nothing while it runs.
+    std::optional<FileOutcome> poll_file_operation(InvocationId invocation, bool cancel);
+    // Sends the annotated PDF to the worker for `path` (used as given):
+    // true when the save went out. Guards and failures end as the status.
+    bool start_save(const std::string& path);
+    // Sends the pages of a PDF or image at `path` to be imported after the
+    // current page. Guards and failures end as the status.
+    void start_import(const std::string& path);
+    const FileFlows& files() const { return m_files; }
 
     // Replaces the status message; it shows as a toast that fades by itself.
     void set_status_message(std::string text);
@@ -178,7 +201,7 @@ public:
     const std::vector<document::PagePlanEntry>& composed_plan() const { return m_session.composed.plan; }
     const std::optional<std::string>& status_message() const { return m_status.message; }
     const std::optional<std::string>& load_error() const { return m_status.load_error; }
-    bool open_picker_requested() const { return m_open_picker_requested; }
+    bool open_picker_requested() const { return m_files.open_picker.has_value(); }
     ui::EmptySituation empty_situation() const;
     const kesa_ui::Rect& toolbar_rect() const { return m_view.regions.toolbar; }
     const kesa_ui::Rect& document_rect() const { return m_view.regions.document; }
@@ -205,7 +228,36 @@ private:
     void handle_plan_applied(const engine::result::PlanApplied& applied);
     void handle_plan_failed(const engine::result::PlanFailed& failed);
     void report_open_failure(const std::string& path, std::string_view message, engine::OpenErrorKind kind);
+
+    // File flows (pdf_app_files.cpp, pdf_app_file_operations.cpp, pdf_app_password.cpp).
     void request_open_picker();
+    void update_file_flows(kesa_ui::State& state);
+    void poll_open_picker();
+    void poll_save_picker();
+    void poll_import_picker();
+    void handle_file_result(engine::WorkerResult& result);
+    void handle_import_ready(engine::result::ImportReady& ready);
+    void add_ready_import(kesa_ui::State& state);
+    void handle_save_prepared(const engine::result::SavePrepared& prepared);
+    void finish_save(const engine::SaveTicket& ticket, std::optional<std::string> failure);
+    bool is_current_save(const engine::SaveTicket& ticket) const;
+    void complete_file_action(FileActionKind kind, FileOutcome outcome);
+    void forget_document_work();
+    void complete_open_action();
+    FileOutcome open_with_path(InvocationId invocation, const std::string& path);
+    FileOutcome open_with_picker(InvocationId invocation);
+    FileOutcome save_with_path(InvocationId invocation, const std::string& path);
+    FileOutcome save_with_picker(InvocationId invocation);
+    void cancel_file_action();
+    void open_succeeded();
+    void open_failed(const std::string& path, const engine::result::OpenFailed& failed);
+    void ask_password(const std::string& path, bool wrong);
+    void dismiss_password();
+    bool route_to_password(const kesa_ui::Event& event);
+    bool password_field_focused() const;
+    void submit_password();
+    std::optional<ui::PasswordFieldView> password_field_view();
+    void draw_password_prompt(kesa_ui::DrawContext& ctx);
 
     // Frame preparation and drawing (pdf_app_frame.cpp).
     void prepare_frame(kesa_ui::DrawContext& ctx);
@@ -379,9 +431,7 @@ private:
     ReadyStep m_ready_step;
     bool m_bubble_pinned = false;
 
-    bool m_open_picker_requested = false;
-    bool m_save_picker_requested = false;
-    bool m_import_picker_requested = false;
+    FileFlows m_files;
     bool m_redraw = true;
     bool m_last_frame_animating = false;
     bool m_visible_bitmaps_missing = false;

@@ -244,7 +244,7 @@ ui::ToolbarView PdfApp::toolbar_view() const {
             .search_open = m_view.search_open,
             .zoom_mode = m_view.zoom_mode.kind,
             .zoom = m_view.viewport.zoom(),
-            .open_enabled = !m_open_picker_requested,
+            .open_enabled = !m_files.open_picker,
             .save_enabled = m_session.has_raster(),
             .pointer = m_pointer,
             .pointer_down = m_pointer_down,
@@ -264,6 +264,7 @@ void PdfApp::draw(kesa_ui::DrawContext& ctx) {
     draw_document_area(ctx);
     draw_panels(ctx);
     draw_search(ctx);
+    draw_password_prompt(ctx);
     draw_toolbar_and_bubbles(ctx);
     m_last_frame_animating = false;
 }
@@ -275,6 +276,7 @@ void PdfApp::draw_document_area(kesa_ui::DrawContext& ctx) {
                                       .error_kind = m_status.load_error_kind,
                                       .pointer = m_pointer,
                                       .pointer_down = m_pointer_down,
+                                      .password = password_field_view(),
                                       .title_size = m_view.text.large,
                                       .body_size = m_view.text.body};
         m_empty_hits = ui::draw_empty_state(ctx, doc, view);

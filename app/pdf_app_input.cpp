@@ -43,6 +43,7 @@ bool PdfApp::handle_event(const kesa_ui::Event& event, kesa_ui::State& state) {
         const kesa_ui::ContextMenuOutcome outcome = m_menu.handle_event(event);
         if (outcome.kind != kesa_ui::ContextMenuOutcome::Kind::NotConsumed) return handle_menu_outcome(outcome, state);
     }
+    if (route_to_password(event)) return true;
     if (sidebar_editor_takes(event, state)) return true;
     if (handle_search_input(event)) return true;
     if (const auto* key = std::get_if<Key>(&event)) return handle_key(*key, state);
@@ -75,10 +76,12 @@ bool PdfApp::handle_event(const kesa_ui::Event& event, kesa_ui::State& state) {
 // Two text fields take typing: the review sidebar's comment editor while it
 // is open, else the search field while it has focus.
 bool PdfApp::text_input_focused() const {
-    return (m_sidebar.editor && !m_view.regions.sidebar.is_empty()) || (m_search.open && m_search.focused);
+    return password_field_focused() || (m_sidebar.editor && !m_view.regions.sidebar.is_empty()) ||
+           (m_search.open && m_search.focused);
 }
 
 std::optional<kesa_ui::Rect> PdfApp::ime_cursor_rect() const {
+    if (password_field_focused()) return m_files.password.field.cursor_rect();
     if (m_sidebar.editor && !m_view.regions.sidebar.is_empty()) return m_sidebar.editor->field.cursor_rect();
     if (m_search.open && m_search.focused) return m_search.field.cursor_rect();
     return std::nullopt;

@@ -130,9 +130,7 @@ bool PdfApp::on_press(const kesa_ui::PointerPress& press, kesa_ui::State& state)
 
 bool PdfApp::on_toolbar_press(ui::HitId hit, kesa_ui::State& state) {
     switch (hit.kind) {
-    case ui::HitKind::Open:
-        if (!m_open_picker_requested) request_open_picker();
-        break;
+    case ui::HitKind::Open: request_open_picker(); break;
     case ui::HitKind::Save: request_save_picker(); break;
     case ui::HitKind::Tool: select_tool(static_cast<ui::Tool>(hit.index)); break;
     case ui::HitKind::Swatch:

@@ -11,10 +11,12 @@
 #include "platform/store/record_set.h"
 #include "platform/ui/clipboard_gdk.h"
 #include "platform/ui/frame.h"
+#include "platform/ui/pick_service.h"
 #include "platform/ui/scene.h"
 #include "platform/ui/text_renderer.h"
 #include "platform/ui/widget.h"
 #include "platform/ui/window_input.h"
+#include "platform/ui/window_pick_service.h"
 
 namespace kesa_ui {
 namespace {
@@ -279,6 +281,15 @@ void connect_input(Host& host) {
     g_signal_connect(host.im, "preedit-changed", G_CALLBACK(on_preedit_changed), &host);
 }
 
+// A picker's answer only comes to the widget through its update step: draw
+// a frame, even in an idle window.
+std::shared_ptr<WindowPickService> install_pickers(Host& host) {
+    auto pickers = std::make_shared<WindowPickService>(GTK_WINDOW(host.window), portal_window_handle(GTK_WINDOW(host.window)),
+                                                       [&host] { gtk_widget_queue_draw(host.area); });
+    install_pick_service(pickers);
+    return pickers;
+}
+
 }  // namespace
 
 int run_window(LegacyLaunchInputs& inputs, const WindowOptions& options) {
@@ -288,6 +299,8 @@ int run_window(LegacyLaunchInputs& inputs, const WindowOptions& options) {
         inputs.flush();
         return 1;
     }
+    // GTK names the program so in the recent files its file dialogs record.
+    g_set_application_name(options.title.c_str());
     Host host(inputs, options.theme);
     host.loop = g_main_loop_new(nullptr, FALSE);
     host.window = gtk_window_new();
@@ -315,7 +328,10 @@ int run_window(LegacyLaunchInputs& inputs, const WindowOptions& options) {
     host.state().set_clipboard(gdk_clipboard(gtk_widget_get_display(host.window)));
     gtk_window_present(GTK_WINDOW(host.window));
     gtk_widget_grab_focus(host.area);
+    const auto pickers = install_pickers(host);
     g_main_loop_run(host.loop);
+    install_pick_service(nullptr);
+    pickers->shut_down();
 
     g_source_remove(term_id);
     g_source_remove(int_id);
