@@ -8,6 +8,7 @@
 #include "platform/actions/action_host.h"
 #include "platform/actions/action_registry.h"
 #include "actions/review_record.h"
+#include "app/app_action_surface.h"
 #include "app/demo_review.h"
 #include "actions/typed_action_receiver.h"
 #include "engine/pdf_worker.h"
@@ -196,13 +197,18 @@ void PdfApp::select_tool(ui::Tool tool) {
 }
 
 void PdfApp::dispatch(const document::PdfViewerAction& action, kesa_ui::State& state) {
+    (void)try_dispatch(action, state);
+}
+
+base::Status PdfApp::try_dispatch(const document::PdfViewerAction& action, kesa_ui::State& state) {
     crdt::Document* doc = state.document();
     if (!doc) {
         spdlog::warn("action dispatch failed: no shared document is attached");
-        return;
+        return base::fail("no shared document is attached");
     }
-    (void)actions::dispatch_typed_action(*m_host, *doc, action);
+    auto status = actions::dispatch_typed_action(*m_host, *doc, action);
     request_redraw();
+    return status;
 }
 
 }  // namespace pdf_viewer::app

@@ -63,6 +63,8 @@ class Clipboard;
 
 namespace pdf_viewer::app {
 
+class AppActionSurface;
+
 inline constexpr std::string_view kTypeName = "pdf_viewer::app::PdfApp";
 inline constexpr std::string_view kAppName = "PdfApp";
 inline constexpr std::string_view kAppShortName = "pdf_app";
@@ -110,6 +112,8 @@ public:
     void focus_changed(bool focused) override;
     base::Result<bool> apply_operation(std::string_view type, std::string_view json) override;
     std::optional<std::string> view_state_json() const override;
+    // The resources and actions other programs reach (pdf_app_resources.cpp).
+    kesa_ui::ActionSurface* action_surface() override;
     // The review sidebar's editor, while open, and the password field of a
     // protected file take the keyboard and the input method.
     std::optional<kesa_ui::Rect> ime_cursor_rect() const override;
@@ -176,6 +180,8 @@ public:
     // Dispatches a typed review action to the shared document of `state`.
     // Failures are logged by the dispatcher; the interaction goes on.
     void dispatch(const document::PdfViewerAction& action, kesa_ui::State& state);
+    // The same, answering whether the action was applied.
+    base::Status try_dispatch(const document::PdfViewerAction& action, kesa_ui::State& state);
 
     // Read access for the shell and tests.
     const std::string& author() const { return m_author; }
@@ -367,6 +373,8 @@ private:
     // receiver; the host borrows the registry, so it is declared after it.
     std::unique_ptr<kesa_actions::ActionRegistry> m_registry;
     std::unique_ptr<kesa_actions::ActionHost> m_host;
+    // Built when the host first asks for it.
+    std::unique_ptr<AppActionSurface> m_action_surface;
 
     ui::ViewState m_view;
     ui::ToolState m_tools;

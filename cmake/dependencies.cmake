@@ -16,6 +16,8 @@ find_package(ICU REQUIRED COMPONENTS uc i18n)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
 pkg_check_modules(GTK4 REQUIRED IMPORTED_TARGET gtk4)
+# GLib's session bus client alone, for tools that talk to a running window.
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 pkg_check_modules(POPPLER_CPP REQUIRED IMPORTED_TARGET poppler-cpp)
 # Fonts for text a saved PDF sets beyond the standard Helvetica: found with
 # fontconfig, shaped, outlined and subset with HarfBuzz.

@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <set>
 
+#include <unistd.h>
+
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <spdlog/spdlog.h>
 
 #include "platform/store/record_set.h"
+#include "platform/ui/action_bus.h"
 #include "platform/ui/clipboard_gdk.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/pick_service.h"
@@ -290,6 +293,15 @@ std::shared_ptr<WindowPickService> install_pickers(Host& host) {
     return pickers;
 }
 
+// Publishes the root widget's actions under this process's name; a call
+// from another program draws a frame, like input does.
+std::unique_ptr<ActionBus> publish_actions(Host& host, const std::string& app_id) {
+    ActionSurface* surface = host.root().action_surface();
+    if (!surface || app_id.empty()) return nullptr;
+    return std::make_unique<ActionBus>(kesa_actions::action_bus_names(app_id, static_cast<std::uint64_t>(getpid())),
+                                       *surface, host.state(), [&host] { gtk_widget_queue_draw(host.area); });
+}
+
 }  // namespace
 
 int run_window(LegacyLaunchInputs& inputs, const WindowOptions& options) {
@@ -329,7 +341,9 @@ int run_window(LegacyLaunchInputs& inputs, const WindowOptions& options) {
     gtk_window_present(GTK_WINDOW(host.window));
     gtk_widget_grab_focus(host.area);
     const auto pickers = install_pickers(host);
+    auto actions = publish_actions(host, options.app_id);
     g_main_loop_run(host.loop);
+    actions.reset();
     install_pick_service(nullptr);
     pickers->shut_down();
 

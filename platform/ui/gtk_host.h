@@ -14,6 +14,7 @@ namespace kesa_ui {
 
 struct WindowOptions {
     std::string title;
+    std::string app_id;  // names the window's actions on the session bus; empty: not published
     WindowSize size;
     Theme theme;
 };

@@ -60,6 +60,7 @@ int run_interactive(const LaunchDescription& description, const LaunchArgs& args
         return kExitFailure;
     }
     WindowOptions options{.title = kWindowTitle,
+                          .app_id = description.app_id,
                           .size = description.default_window_size
                                       ? description.default_window_size()
                                       : WindowSize{},

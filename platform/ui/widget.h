@@ -22,6 +22,7 @@
 
 namespace kesa_ui {
 
+class ActionSurface;
 class Scene;
 class State;
 class TextRenderer;
@@ -85,6 +86,10 @@ public:
     // The widget's view state as JSON text, for scripts (`--state`); none
     // when it keeps no view state.
     virtual std::optional<std::string> view_state_json() const { return std::nullopt; }
+    // The resources and actions the widget publishes to other programs (a
+    // window exports them on the session bus); none by default. Borrowed:
+    // lives as long as the widget.
+    virtual ActionSurface* action_surface() { return nullptr; }
 
     // Another frame is wanted right away (an animation is running).
     virtual bool needs_frame() const { return false; }

@@ -1,5 +1,7 @@
-// pdf-viewer-room: inspect and compact a review room from the command line.
+// pdf-viewer-room: inspect and compact a review room from the command line,
+// and drive a running viewer window through the actions it publishes.
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include "tools/room/room_export.h"
 #include "tools/room/room_sync.h"
 #include "tools/room/room_target.h"
+#include "tools/room/room_window.h"
 
 namespace {
 
@@ -46,6 +49,17 @@ Commands:
                      from a laptop's room file to a team server; running it again copies
                      nothing new
 
+Commands for a running viewer window (found on the session bus):
+  actions            list what the window publishes: the document, its pages, bookmarks,
+                     find results, annotations, comments, replies and signatures, each
+                     with its address and its actions
+  invoke ADDRESS ACTION [VALUE]
+                     run an action of the resource at ADDRESS, e.g.
+                     invoke pdf.document:… add-note "Check the totals" adds a note on the
+                     current page; VALUE fills the action's parameter (a note's text, a
+                     colour, a path); destructive actions (open, save-as, deleting a
+                     page) run only with --yes
+
 A ROOM is a room file (PATH or sqlite:PATH) or a team room (postgresql://…, a libpq
 connection string; the password comes from ~/.pgpass or PGPASSWORD, never from the
 command line). A team room is worked on through this computer's copy of it, exchanged
@@ -54,6 +68,9 @@ with the server first when the server is reachable.
 Options:
   --room ROOM        the room to use; by default KESA_ROOM_URL, else the viewer's room
                      for the workspace named by KESA_WORKSPACE_ID (else MORVA_CLUSTER_ID)
+  --window PID       the window of process PID, when several are running
+  --yes              confirm a destructive action for invoke
+  --json             print the window's JSON instead of text (actions, invoke)
   --help             show this help
 
 Exit status: 0 on success, 1 on failure, 2 on a usage error.
@@ -62,6 +79,9 @@ Exit status: 0 on success, 1 on failure, 2 on a usage error.
 struct Options {
     std::optional<std::string> room;
     std::optional<std::string> from, to;
+    std::optional<std::string> window;
+    bool yes = false;
+    bool json = false;
     std::string command;
     std::vector<std::string> args;
 };
@@ -98,7 +118,29 @@ int run_sync(const Options& options, const std::string& workspace) {
     return copied ? kExitOk : failure(copied.error());
 }
 
+int run_window_command(const Options& options) {
+    std::optional<std::uint64_t> pid;
+    if (options.window) {
+        pid = 0;
+        const std::string& text = *options.window;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *pid);
+        if (text.empty() || error != std::errc() || end != text.data() + text.size())
+            return usage_error("--window needs a process id");
+    }
+    auto window = pdf_viewer::tools::WindowBus::connect(pid);
+    if (!window) return failure(window.error());
+    if (options.command == "actions") {
+        auto printed = pdf_viewer::tools::print_actions(*window, options.json, stdout);
+        return printed ? kExitOk : failure(printed.error());
+    }
+    pdf_viewer::tools::InvokeRequest request{options.args[0], options.args[1], std::nullopt, options.yes};
+    if (options.args.size() > 2) request.value = options.args[2];
+    auto invoked = pdf_viewer::tools::run_invoke(*window, request, options.json, stdout);
+    return invoked ? kExitOk : failure(invoked.error());
+}
+
 int run(const Options& options) {
+    if (options.command == "actions" || options.command == "invoke") return run_window_command(options);
     const std::string workspace = default_workspace();
     if (options.command == "sync") return run_sync(options, workspace);
     auto target = pdf_viewer::tools::room_target(options.room, workspace);
@@ -146,9 +188,13 @@ int main(int argc, char** argv) {
             fmt::print("{}", kUsage);
             return kExitOk;
         }
+        if (arg == "--yes" || arg == "--json") {
+            (arg == "--yes" ? options.yes : options.json) = true;
+            continue;
+        }
         bool matched = false;
         for (auto [name, slot] : {std::pair{"--room", &options.room}, std::pair{"--from", &options.from},
-                                  std::pair{"--to", &options.to}}) {
+                                  std::pair{"--to", &options.to}, std::pair{"--window", &options.window}}) {
             const std::string prefix = std::string(name) + "=";
             if (arg == name) {
                 if (i + 1 >= argc) return usage_error(fmt::format("{} needs a path", name));
@@ -177,7 +223,7 @@ int main(int argc, char** argv) {
     };
     constexpr Arity kCommands[] = {{"records", 0, 0}, {"dump", 1, 1},         {"heads", 1, 1},
                                    {"compact", 0, 1}, {"apply", 2, SIZE_MAX}, {"sync", 0, 0},
-                                   {"export", 2, 2}};
+                                   {"export", 2, 2},  {"actions", 0, 0},      {"invoke", 2, 3}};
     for (const auto& c : kCommands) {
         if (c.command != options.command) continue;
         if (options.args.size() < c.min || options.args.size() > c.max)
