@@ -2,66 +2,20 @@
 // server and a private session bus on which no file portal runs: GTK's
 // dialog comes up over the window, takes a typed path, and the document opens.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "tests/app/private_bus.h"
 #include "tests/app/window_session.h"
 #include "tests/engine/encrypted_pdf.h"
 #include "tests/engine/pdf_builder.h"
-
-extern char** environ;
 
 namespace pdf_viewer::app::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// A session bus of the test's own, with no services to start: whatever runs
-// on the machine's bus (a portal, say) stays out of the test.
-class PrivateBus {
-public:
-    explicit PrivateBus(const fs::path& dir) {
-        const fs::path config = dir / "bus.conf";
-        std::ofstream(config) << "<busconfig><type>session</type><listen>unix:dir=" << dir.string()
-                              << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                                 "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                                 "<allow own=\"*\"/></policy></busconfig>";
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        std::string config_arg = "--config-file=" + config.string();
-        std::string address_arg = "--print-address=" + std::to_string(fds[1]);
-        char* argv[] = {const_cast<char*>("dbus-daemon"), config_arg.data(), address_arg.data(),
-                        const_cast<char*>("--nofork"), nullptr};
-        posix_spawn_file_actions_t quiet;
-        posix_spawn_file_actions_init(&quiet);
-        posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&m_daemon, "dbus-daemon", &quiet, nullptr, argv, environ) != 0) m_daemon = -1;
-        posix_spawn_file_actions_destroy(&quiet);
-        close(fds[1]);
-        char c = 0;
-        while (m_daemon > 0 && read(fds[0], &c, 1) == 1 && c != '\n') m_address += c;
-        close(fds[0]);
-    }
-    ~PrivateBus() {
-        if (m_daemon <= 0) return;
-        kill(m_daemon, SIGTERM);
-        waitpid(m_daemon, nullptr, 0);
-    }
-    const std::string& address() const { return m_address; }
-
-private:
-    pid_t m_daemon = -1;
-    std::string m_address;
-};
 
 std::uint32_t channel_max(std::uint32_t rgb) { return std::max({rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF}); }
 
