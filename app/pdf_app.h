@@ -148,6 +148,10 @@ public:
     bool edit_comment(std::string_view comment_id);
     // Opens the search bar with `query` typed into its field and runs it.
     void search_for(std::string_view query);
+    // Holds the rail's thumbnail at index `from` in a drag over the slot at
+    // index `drop`, as a pointer that has not been released does; false
+    // until the rail has laid out its thumbnails.
+    bool hold_rail_drag(std::size_t from, std::size_t drop);
 
     // File operations from the action framework: Open and SaveAs, with a
     // path or through a picker; any other operation is applied as a view
@@ -190,6 +194,7 @@ public:
     const ui::SearchState& search() const { return m_search; }
     const ui::FrameHits& hits() const { return m_hits; }
     const kesa_ui::ContextMenu& context_menu() const { return m_menu; }
+    const kesa_ui::PageSidebar& rail() const { return m_rail; }
     // The selection toolbar as drawn in the last frame, while one shows.
     const std::optional<kesa_ui::reader_hud::SelectionHudHits>& selection_hud() const { return m_hud; }
     bool document_loaded() const { return m_session.loaded; }
