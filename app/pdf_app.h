@@ -47,6 +47,10 @@ class ActionHost;
 class ActionRegistry;
 }  // namespace kesa_actions
 
+namespace pdf_viewer::actions {
+class CatalogPublication;
+}
+
 namespace pdf_viewer::engine {
 class PdfClient;
 }
@@ -59,6 +63,7 @@ struct PlanFailed;
 
 namespace kesa_ui {
 class Clipboard;
+class SearchCatalog;
 }
 
 namespace pdf_viewer::app {
@@ -273,6 +278,7 @@ private:
     ui::CanvasFrame build_canvas_frame(const std::vector<std::size_t>& visible, const kesa_ui::Theme& theme);
     ui::PageOverlays overlays_of(std::uint32_t page) const;
     void add_page_marks(ui::VisiblePage& page, std::uint32_t number);
+    std::uint64_t content_stamp(const ui::VisiblePage& page) const;
     std::uint64_t layer_stamp(const ui::VisiblePage& page) const;
     void draw_document_area(kesa_ui::DrawContext& ctx);
     void draw_panels(kesa_ui::DrawContext& ctx);
@@ -343,6 +349,8 @@ private:
     std::pair<std::uint64_t, std::uint64_t> catalog_stamps() const;
     bool catalog_pending() const;
     void publish_search_catalog(kesa_ui::State& state);
+    void start_catalog_publication();
+    void continue_catalog_publication(kesa_ui::SearchCatalog& catalog);
 
     // The page rail (pdf_app_rail.cpp).
     double thumbnail_aspect() const;
@@ -406,8 +414,10 @@ private:
     };
     std::optional<PendingRegionCopy> m_pending_region;
     // What the search catalog holds from us, the state it was published
-    // from (the document and review; the known texts and hits) and when.
+    // from (the document and review; the known texts and hits) and when,
+    // and the publication still being stored, a slice per frame.
     std::vector<std::string> m_catalog_published;
+    std::unique_ptr<actions::CatalogPublication> m_catalog_run;
     std::optional<std::uint64_t> m_catalog_document_stamp;
     std::optional<std::uint64_t> m_catalog_search_stamp;
     std::optional<kesa_ui::Instant> m_catalog_published_at;
