@@ -120,13 +120,17 @@ std::vector<SearchRecord> catalog_records(const CatalogInput& in) {
     return out;
 }
 
-base::Status publish_catalog(kesa_ui::SearchCatalog& catalog, const CatalogInput& input,
-                             std::vector<std::string>& published) {
-    for (const SearchRecord& r : catalog_records(input)) {
+base::Result<bool> CatalogPublication::step(kesa_ui::SearchCatalog& catalog, std::chrono::microseconds budget) {
+    constexpr std::size_t kRecordsBetweenClockReads = 8;
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    while (m_next < m_records.size()) {
+        const kesa_ui::SearchRecord& r = m_records[m_next];
         TRY_STATUS(catalog.upsert(r));
-        published.push_back(r.address);
+        m_published.push_back(r.address);
+        ++m_next;
+        if (m_next % kRecordsBetweenClockReads == 0 && std::chrono::steady_clock::now() >= deadline) break;
     }
-    return {};
+    return m_next == m_records.size();
 }
 
 }  // namespace pdf_viewer::actions

@@ -5,6 +5,7 @@
 // its action resource, so the platform's search finds them and opens them.
 // Thread: UI thread.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,9 +41,25 @@ struct CatalogInput {
 // The records of `input`, in publication order.
 std::vector<kesa_ui::SearchRecord> catalog_records(const CatalogInput& input);
 
-// Upserts every record in order, appending each stored address to
-// `published`; stops at the first refusal and returns it.
-base::Status publish_catalog(kesa_ui::SearchCatalog& catalog, const CatalogInput& input,
-                             std::vector<std::string>& published);
+// One publication of a document's records, upserted a slice at a time so
+// that a change touching thousands of records (a page moved to the front of
+// a long document renames every page after it) never holds up a frame.
+class CatalogPublication {
+  public:
+    explicit CatalogPublication(std::vector<kesa_ui::SearchRecord> records) : m_records(std::move(records)) {}
+
+    // Upserts records in order until all are stored or `budget` has passed
+    // (checked every few records): true when all are stored. Stops at the
+    // first refusal and returns it; what was stored stays.
+    base::Result<bool> step(kesa_ui::SearchCatalog& catalog, std::chrono::microseconds budget);
+    // The addresses stored so far, in order.
+    const std::vector<std::string>& published() const { return m_published; }
+    std::vector<std::string> take_published() { return std::move(m_published); }
+
+  private:
+    std::vector<kesa_ui::SearchRecord> m_records;
+    std::size_t m_next = 0;
+    std::vector<std::string> m_published;
+};
 
 }  // namespace pdf_viewer::actions

@@ -7,6 +7,7 @@
 #include "app/sample_document.h"
 #include "app/scenes.h"
 #include "engine/blob_access.h"
+#include "platform/store/blob_store.h"
 #include "platform/store/open_room.h"
 #include "platform/store/record_set.h"
 #include "platform/ui/frame_harness.h"
@@ -41,8 +42,10 @@ std::unique_ptr<PdfApp> build_app(const kesa_ui::LaunchArgs& args, RoomServices 
 
 }  // namespace
 
+// Screenshots and scenes keep imported files in memory: nothing from such a
+// run is persisted.
 std::unique_ptr<kesa_ui::Widget> build_root_widget(const kesa_ui::LaunchArgs& args) {
-    return build_app(args, RoomServices{});
+    return build_app(args, RoomServices{engine::blob_access_from(vdoc::blobstore::BlobStore::in_memory()), {}});
 }
 
 base::Result<kesa_ui::LegacyLaunchInputs> build_launch_inputs(const kesa_ui::LaunchArgs& args) {

@@ -4,6 +4,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "actions/catalog_publisher.h"
 #include "actions/dispatch.h"
 #include "platform/actions/action_host.h"
 #include "platform/actions/action_registry.h"

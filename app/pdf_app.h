@@ -47,6 +47,10 @@ class ActionHost;
 class ActionRegistry;
 }  // namespace kesa_actions
 
+namespace pdf_viewer::actions {
+class CatalogPublication;
+}
+
 namespace pdf_viewer::engine {
 class PdfClient;
 }
@@ -59,6 +63,7 @@ struct PlanFailed;
 
 namespace kesa_ui {
 class Clipboard;
+class SearchCatalog;
 }
 
 namespace pdf_viewer::app {
@@ -152,6 +157,10 @@ public:
     bool edit_comment(std::string_view comment_id);
     // Opens the search bar with `query` typed into its field and runs it.
     void search_for(std::string_view query);
+    // Holds the rail's thumbnail at index `from` in a drag over the slot at
+    // index `drop`, as a pointer that has not been released does; false
+    // until the rail has laid out its thumbnails.
+    bool hold_rail_drag(std::size_t from, std::size_t drop);
 
     // File operations from the action framework: Open and SaveAs, with a
     // path or through a picker; any other operation is applied as a view
@@ -196,6 +205,7 @@ public:
     const ui::SearchState& search() const { return m_search; }
     const ui::FrameHits& hits() const { return m_hits; }
     const kesa_ui::ContextMenu& context_menu() const { return m_menu; }
+    const kesa_ui::PageSidebar& rail() const { return m_rail; }
     // The selection toolbar as drawn in the last frame, while one shows.
     const std::optional<kesa_ui::reader_hud::SelectionHudHits>& selection_hud() const { return m_hud; }
     bool document_loaded() const { return m_session.loaded; }
@@ -274,6 +284,7 @@ private:
     ui::CanvasFrame build_canvas_frame(const std::vector<std::size_t>& visible, const kesa_ui::Theme& theme);
     ui::PageOverlays overlays_of(std::uint32_t page) const;
     void add_page_marks(ui::VisiblePage& page, std::uint32_t number);
+    std::uint64_t content_stamp(const ui::VisiblePage& page) const;
     std::uint64_t layer_stamp(const ui::VisiblePage& page) const;
     void draw_document_area(kesa_ui::DrawContext& ctx);
     void draw_panels(kesa_ui::DrawContext& ctx);
@@ -344,6 +355,8 @@ private:
     std::pair<std::uint64_t, std::uint64_t> catalog_stamps() const;
     bool catalog_pending() const;
     void publish_search_catalog(kesa_ui::State& state);
+    void start_catalog_publication();
+    void continue_catalog_publication(kesa_ui::SearchCatalog& catalog);
 
     // The page rail (pdf_app_rail.cpp).
     double thumbnail_aspect() const;
@@ -409,8 +422,10 @@ private:
     };
     std::optional<PendingRegionCopy> m_pending_region;
     // What the search catalog holds from us, the state it was published
-    // from (the document and review; the known texts and hits) and when.
+    // from (the document and review; the known texts and hits) and when,
+    // and the publication still being stored, a slice per frame.
     std::vector<std::string> m_catalog_published;
+    std::unique_ptr<actions::CatalogPublication> m_catalog_run;
     std::optional<std::uint64_t> m_catalog_document_stamp;
     std::optional<std::uint64_t> m_catalog_search_stamp;
     std::optional<kesa_ui::Instant> m_catalog_published_at;

@@ -178,13 +178,17 @@ void PdfApp::add_page_marks(ui::VisiblePage& page, std::uint32_t number) {
     }
 }
 
-std::uint64_t PdfApp::layer_stamp(const ui::VisiblePage& page) const {
+std::uint64_t PdfApp::content_stamp(const ui::VisiblePage& page) const {
     using kesa_ui::stamp_mix;
     std::uint64_t stamp = stamp_mix(0, static_cast<std::uint64_t>(page.source));
     stamp = stamp_mix(stamp, reinterpret_cast<std::uintptr_t>(page.bitmap ? page.bitmap->surface() : nullptr));
     stamp = stamp_mix(stamp, reinterpret_cast<std::uintptr_t>(page.layout));
-    stamp = stamp_mix(stamp, std::hash<double>{}(m_view.viewport.zoom()));
-    stamp = stamp_mix(stamp, m_review.version());
+    return stamp_mix(stamp, std::hash<double>{}(m_view.viewport.zoom()));
+}
+
+std::uint64_t PdfApp::layer_stamp(const ui::VisiblePage& page) const {
+    using kesa_ui::stamp_mix;
+    std::uint64_t stamp = stamp_mix(page.content_stamp, m_review.version());
     stamp = stamp_mix(stamp, std::hash<std::string>{}(page.marks.selected_annotation.value_or("")));
     return stamp_mix(stamp, page.marks.annotations.size());
 }
@@ -214,6 +218,7 @@ ui::CanvasFrame PdfApp::build_canvas_frame(const std::vector<std::size_t>& visib
         }
         add_page_marks(page, number);
         page.overlays = overlays_of(number);
+        page.content_stamp = content_stamp(page);
         page.layer_stamp = layer_stamp(page);
         frame.pages.push_back(std::move(page));
     }

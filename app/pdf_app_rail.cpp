@@ -78,6 +78,18 @@ ui::RailView PdfApp::rail_view() {
     return view;
 }
 
+bool PdfApp::hold_rail_drag(std::size_t from, std::size_t drop) {
+    const auto& rects = m_rail.thumb_rects();
+    if (m_view.regions.rail.is_empty() || from >= rects.size() || drop >= rects.size()) return false;
+    const kesa_ui::Point grab = rects[from].centre();
+    m_rail.on_press(grab);
+    // The thumbnail's centre half a pitch above the slot it is to take.
+    m_rail.on_motion({grab.x, grab.y + kesa_ui::PageSidebar::kDragThreshold * 2});
+    m_rail.on_motion({grab.x + 12, rects[drop].centre().y - m_rail.pitch() / 2});
+    request_redraw();
+    return m_rail.dragging();
+}
+
 void PdfApp::handle_rail_outcomes(kesa_ui::State& state) {
     const auto& plan = m_session.plan_sync.plan;
     for (const kesa_ui::RailOutcome& outcome : m_rail.take_outcomes()) {

@@ -1,5 +1,9 @@
 #include "app/scenes.h"
 
+#include <algorithm>
+#include <filesystem>
+
+#include "app/demo_import_image.h"
 #include "app/pdf_app.h"
 #include "app/sample_document.h"
 #include "ui/text_geometry.h"
@@ -43,14 +47,38 @@ bool edit_first_comment(PdfApp& app) {
     return app.edit_comment(comments.front().id);
 }
 
+// The demo picture written to the temporary directory and imported after
+// the current page; the sample, which has no PDF behind it, refuses it.
+void import_demo_image(PdfApp& app) {
+    const std::filesystem::path image = demo_import_image_path();
+    if (auto written = write_demo_import_image(image); !written) return app.set_status_message(written.error().message);
+    app.start_import(image.string());
+}
+
+// The third thumbnail held over the gap between the first two (the second
+// over the first on a two-page document).
+bool hold_third_thumbnail(PdfApp& app) {
+    const std::size_t count = app.page_count();
+    if (count < 2) return true;
+    const std::size_t from = std::min<std::size_t>(2, count - 1);
+    return app.hold_rail_drag(from, from - 1);
+}
+
 }  // namespace
 
 void set_up_scene(PdfApp& app, std::string_view scene, const std::optional<std::string>& path) {
     if (scene == "loading") return app.show_opening(std::string(kLoadingPath));
     if (scene == "error") return app.set_load_error(std::string(kErrorMessage), engine::OpenErrorKind::Unreadable);
-    if ((scene == "reorder" || scene == "import") && path) return app.start_open(*path);
-    app.show_sample(build_sample_document());
-    if (scene == "page-bubble") {
+    if ((scene == "reorder" || scene == "import") && path) app.start_open(*path);
+    else app.show_sample(build_sample_document());
+    if (scene == "reorder") {
+        app.when_ready([](PdfApp& a, kesa_ui::State&) { return hold_third_thumbnail(a); });
+    } else if (scene == "import") {
+        app.when_ready([](PdfApp& a, kesa_ui::State&) {
+            import_demo_image(a);
+            return true;
+        });
+    } else if (scene == "page-bubble") {
         app.pin_page_bubble();
         app.when_ready([](PdfApp& a, kesa_ui::State&) {
             ui::go_to_page(a.view(), 2);

@@ -38,9 +38,9 @@ void draw_card_caption(kesa_ui::Scene& scene, kesa_ui::TextRenderer& text, const
                    theme.colors.text_muted, size);
 }
 
-// The page's content and marks, in page-local logical units.
-void paint_page_layer(kesa_ui::Scene& scene, kesa_ui::TextRenderer& text, const kesa_ui::Theme& theme,
-                      const VisiblePage& page, double z) {
+// The page's content, in page-local logical units.
+void paint_page_content(kesa_ui::Scene& scene, kesa_ui::TextRenderer& text, const kesa_ui::Theme& theme,
+                        const VisiblePage& page, double z) {
     const Rect local{0, 0, page.rect.width(), page.rect.height()};
     if (page.bitmap && !page.bitmap->is_empty()) {
         // Scaled to the slot's width; the picture's own aspect sets its height.
@@ -53,11 +53,10 @@ void paint_page_layer(kesa_ui::Scene& scene, kesa_ui::TextRenderer& text, const 
     } else if (page.source == PageSource::AwaitingContent) {
         draw_card_caption(scene, text, theme, local, kAwaitingPageText);
     }
-    draw_page_marks(scene, text, theme, page.marks, {0, 0}, z);
 }
 
 void draw_page(kesa_ui::Scene& scene, kesa_ui::TextRenderer& text, const kesa_ui::Theme& theme,
-               const VisiblePage& page, double z, kesa_ui::CachedLayer& layer) {
+               const VisiblePage& page, double z, PageLayer& layer) {
     const Rect& r = page.rect;
     const double shadow_radius = corner(r, 3);
     scene.fill_rounded_rect(r.translated(0, 7), shadow_radius, Color{0, 0, 0, 22 / 255.0});
@@ -67,8 +66,11 @@ void draw_page(kesa_ui::Scene& scene, kesa_ui::TextRenderer& text, const kesa_ui
     // rectangular clip keeps the copy on Cairo's fast path, and the card's
     // 3-pixel corners are paper white.
     scene.push_clip(r);
-    layer.draw(scene, r, page.layer_stamp,
-               [&](kesa_ui::Scene& s) { paint_page_layer(s, text, theme, page, z); });
+    layer.marked.draw(scene, r, page.layer_stamp, [&](kesa_ui::Scene& marked) {
+        layer.content.draw(marked, {0, 0, r.width(), r.height()}, page.content_stamp,
+                           [&](kesa_ui::Scene& content) { paint_page_content(content, text, theme, page, z); });
+        draw_page_marks(marked, text, theme, page.marks, {0, 0}, z);
+    });
     draw_page_marks(scene, text, theme, page.floating, r.origin(), z);
     scene.pop_clip();
     scene.stroke_rounded_rect(r, kCardRadius, kPageEdge, 1.0);

@@ -44,8 +44,10 @@ struct VisiblePage {
     PageMarks marks;     // drawn into the page's cached layer
     PageMarks floating;  // drawn over the layer each frame (a note being dragged)
     PageOverlays overlays;
-    // Changes whenever the layer's content would: picture, blocks, marks,
-    // selection, zoom. Equal stamps reuse the last layer.
+    // Change whenever what their layers show would: `content_stamp` the
+    // picture or blocks at this zoom; `layer_stamp` those with the marks and
+    // the selected mark. Equal stamps reuse the last layer.
+    std::uint64_t content_stamp = 0;
     std::uint64_t layer_stamp = 0;
 };
 
@@ -65,9 +67,18 @@ struct CanvasFrame {
     std::optional<MarkPreview> preview;
 };
 
-// The cached pictures of pages with their marks, by page index. Drawing
-// keeps them up to date; the owner drops those of pages no longer shown.
-using PageLayers = std::map<std::size_t, kesa_ui::CachedLayer>;
+// The cached pictures of one page: its content alone (a picture scaled to
+// the slot is costly to draw again), and the content with the review marks,
+// which each frame copies. A review change repaints the second from the
+// first.
+struct PageLayer {
+    kesa_ui::CachedLayer content;
+    kesa_ui::CachedLayer marked;
+};
+
+// Page layers by page index. Drawing keeps them up to date; the owner drops
+// those of pages no longer shown.
+using PageLayers = std::map<std::size_t, PageLayer>;
 
 void draw_canvas(kesa_ui::Scene& scene, kesa_ui::TextRenderer& text, const kesa_ui::Theme& theme,
                  const CanvasFrame& frame, const kesa_ui::ViewportState& viewport, PageLayers& layers);

@@ -1,8 +1,10 @@
 // bench_frame: times whole frames of the viewer (update step, layout, draw)
 // headless at 1280 × 800 on the corpus's 117-page text book at fit width,
 // with every visible page's picture cached and 1,000 review marks on the
-// visible pages; then frames that each scroll by 90 pixels. Prints one JSON
-// line per figure: median and 95th percentile in milliseconds.
+// visible pages; then frames that each scroll by 90 pixels, and frames that
+// each follow a new highlight on the current page (the page's marks are
+// repainted, its picture is not scaled again). Prints one JSON line per
+// figure: median and 95th percentile in milliseconds.
 //
 //   bench_frame [--corpus DIR] [--frames N] [--marks N]
 
@@ -108,6 +110,17 @@ int main(int argc, char** argv) {
     std::cout << figure("steady frame, pictures cached", marks, time_frames(harness, frames, [] {})) << "\n";
     std::cout << figure("frame scrolled by 90 px", marks, time_frames(harness, frames, [&] {
                             ui::pan_by(app.view(), 0, kScrollStep);
+                        }))
+              << "\n";
+    int added = 0;
+    std::cout << figure("frame after a highlight is added", marks, time_frames(harness, frames / 4, [&] {
+                            const double y = 60 + (added % 40) * 16;
+                            document::apply_action(*harness.state().document(),
+                                                   document::AddAnnotation{"bench-added-" + std::to_string(added++),
+                                                                           app.view().current_page,
+                                                                           document::HighlightGeom{72, y, 200, 12},
+                                                                           "yellow", "Bench"});
+                            harness.state().document()->commit();
                         }))
               << "\n";
     return 0;

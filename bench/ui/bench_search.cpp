@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/pdf_app.h"
+#include "bench/ui/text_pdf.h"
 #include "platform/store/record_set.h"
 #include "platform/ui/frame_harness.h"
 #include "platform/ui/state.h"
@@ -29,44 +30,10 @@ namespace {
 using namespace pdf_viewer;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kLinesPerPage = 40;
-
 std::string option(int argc, char** argv, std::string_view name, std::string fallback) {
     for (int i = 1; i + 1 < argc; ++i)
         if (argv[i] == name) return argv[i + 1];
     return fallback;
-}
-
-// A PDF of `pages` Letter pages, each with 40 lines of 10-point Helvetica.
-std::string text_pdf(int pages) {
-    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>"};
-    std::string kids;
-    const int font = 3 + 2 * pages;
-    for (int p = 0; p < pages; ++p) kids += fmt::format("{} 0 R ", 3 + 2 * p);
-    objects.push_back(fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, pages));
-    for (int p = 0; p < pages; ++p) {
-        std::string content = "BT /F1 10 Tf 12 TL 60 740 Td\n";
-        for (int l = 0; l < kLinesPerPage; ++l)
-            content += fmt::format("(Page {} line {}: the keeper climbed the iron stair and set the wick alight.) '\n",
-                                   p + 1, l + 1);
-        content += "ET";
-        objects.push_back(fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents {} 0 R "
-                                      "/Resources << /Font << /F1 {} 0 R >> >> >>",
-                                      4 + 2 * p, font));
-        objects.push_back(fmt::format("<< /Length {} >>\nstream\n{}\nendstream", content.size(), content));
-    }
-    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    std::string out = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += fmt::format("{} 0 obj\n{}\nendobj\n", i + 1, objects[i]);
-    }
-    const std::size_t xref = out.size();
-    out += fmt::format("xref\n0 {}\n0000000000 65535 f \n", objects.size() + 1);
-    for (std::size_t offset : offsets) out += fmt::format("{:010} 00000 n \n", offset);
-    out += fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", objects.size() + 1, xref);
-    return out;
 }
 
 std::size_t pages_read(const app::PdfApp& app) {
@@ -82,7 +49,7 @@ int main(int argc, char** argv) {
     const int pages = std::max(std::atoi(option(argc, argv, "--pages", "300").c_str()), 1);
     const std::string query = option(argc, argv, "--query", "keeper");
     const auto path = std::filesystem::temp_directory_path() / fmt::format("bench_search_{}.pdf", pages);
-    std::ofstream(path, std::ios::binary) << text_pdf(pages);
+    std::ofstream(path, std::ios::binary) << bench::text_pdf(pages, 40);
 
     auto harness = kesa_ui::FrameHarness::new_with_theme(kesa_ui::State(), std::make_unique<app::PdfApp>(), 1280,
                                                          800, kesa_ui::Theme::light());

@@ -86,12 +86,28 @@ TEST(CatalogPublisher, PageExcerptsStopAt120Characters) {
 
 TEST(CatalogPublisher, StopsAtTheFirstRefusalKeepingWhatWasStored) {
     kesa_ui::SearchCatalog catalog(3);
-    std::vector<std::string> published;
-    const auto status = publish_catalog(catalog, sample_input(), published);
+    CatalogPublication publication(catalog_records(sample_input()));
+    const auto status = publication.step(catalog, std::chrono::seconds(10));
     ASSERT_FALSE(status);
     EXPECT_EQ(status.error().message, "the search catalog is full (3 records)");
-    EXPECT_EQ(published.size(), 3u);
+    EXPECT_EQ(publication.published().size(), 3u);
     EXPECT_EQ(catalog.size(), 3u);
+}
+
+TEST(CatalogPublisher, ASpentBudgetLeavesTheRestForTheNextStep) {
+    kesa_ui::SearchCatalog catalog;
+    const auto records = catalog_records(sample_input());
+    CatalogPublication publication(records);
+    const auto first = publication.step(catalog, std::chrono::microseconds(0));
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(*first);
+    EXPECT_LT(publication.published().size(), records.size());
+    EXPECT_EQ(publication.published().size(), std::min<std::size_t>(8, records.size()));
+    const auto rest = publication.step(catalog, std::chrono::seconds(10));
+    ASSERT_TRUE(rest);
+    EXPECT_TRUE(*rest);
+    EXPECT_EQ(publication.published().size(), records.size());
+    EXPECT_EQ(catalog.size(), records.size());
 }
 
 TEST(Addresses, PartsFromDataAreEscaped) {

@@ -9,26 +9,12 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/engine/encrypted_pdf.h"
+#include "tests/engine/run_command.h"
 #include "tests/engine/pdf_builder.h"
 
 namespace {
 
 namespace recipes = pdf_viewer::engine::testing;
-
-struct Output {
-    int status = -1;
-    std::string text;
-};
-
-Output run(const std::string& command) {
-    Output output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return output;
-    char buffer[4096];
-    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) output.text.append(buffer, got);
-    output.status = ::pclose(pipe);
-    return output;
-}
 
 TEST(NoPdfium, FilesOpenAsTextPagesAndEncryptedOnesAreRefused) {
     // No HOME, a variable naming no library and no system copy: every
@@ -42,7 +28,7 @@ TEST(NoPdfium, FilesOpenAsTextPagesAndEncryptedOnesAreRefused) {
     recipe.bookmarks = {{"Introduction", 0}, {"Results", 2}};
     auto outlined = recipes::write_pdf("outlined-report.pdf", recipe);
 
-    auto plain = run(tool + " '" + outlined.string() + "' 2>&1");
+    auto plain = recipes::run_command(tool + " '" + outlined.string() + "' 2>&1");
     ASSERT_EQ(plain.status, 0) << plain.text;
     auto info = nlohmann::json::parse(plain.text);
     EXPECT_EQ(info["backend"], "fallback");
@@ -54,7 +40,7 @@ TEST(NoPdfium, FilesOpenAsTextPagesAndEncryptedOnesAreRefused) {
     auto locked =
         recipes::encrypt_pdf(outlined, "outlined-locked.pdf", recipes::Cipher::Aes_256, "user-secret");
     ASSERT_TRUE(locked) << locked.error().message;
-    auto encrypted = run(tool + " '" + locked->string() + "' 2>&1");
+    auto encrypted = recipes::run_command(tool + " '" + locked->string() + "' 2>&1");
     EXPECT_NE(encrypted.status, 0);
     EXPECT_EQ(encrypted.text, "encrypted PDFs require the native PDF backend\n");
 }

@@ -15,6 +15,7 @@
 #include "engine/worker_queues.h"
 #include "tests/engine/corpus_dir.h"
 #include "tests/engine/encrypted_pdf.h"
+#include "tests/engine/run_command.h"
 #include "tests/engine/pdf_builder.h"
 
 namespace pdf_viewer::engine {
@@ -108,31 +109,16 @@ TEST_F(Passwords, TheWorkerOpensWithThePasswordAndDropsItFromSupersededRequests)
     EXPECT_FALSE(superseded.open.password.has_value());
 }
 
-struct Output {
-    int status = -1;
-    std::string text;
-};
-
-Output run(const std::string& command) {
-    Output output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return output;
-    char buffer[4096];
-    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) output.text.append(buffer, got);
-    output.status = ::pclose(pipe);
-    return output;
-}
-
 TEST_F(Passwords, TheInfoToolReadsThePasswordFromStandardInput) {
     auto file = testing::encrypt_pdf(three_pages(), "info-locked.pdf", testing::Cipher::Aes_256, "h\xC3\xB4tel");
     ASSERT_TRUE(file) << file.error().message;
     const std::string tool = std::string(PV_INFO_TOOL) + " '" + file->string() + "' --password-stdin 2>&1";
 
-    auto opened = run("printf 'h\\303\\264tel\\n' | " + tool);
+    auto opened = testing::run_command("printf 'h\\303\\264tel\\n' | " + tool);
     ASSERT_EQ(opened.status, 0) << opened.text;
     EXPECT_EQ(nlohmann::json::parse(opened.text)["page_count"], 3);
 
-    auto wrong = run("printf 'hotel\\n' | " + tool);
+    auto wrong = testing::run_command("printf 'hotel\\n' | " + tool);
     EXPECT_NE(wrong.status, 0);
     EXPECT_EQ(wrong.text, "wrong password\n");
 }

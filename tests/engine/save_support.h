@@ -14,6 +14,7 @@
 
 #include "engine/blocking_client.h"
 #include "engine/save_content.h"
+#include "tests/engine/run_command.h"
 
 namespace pdf_viewer::engine::testing {
 
@@ -95,27 +96,6 @@ inline SaveContent full_review() {
         signature("s4", 1, 300, 600, "Ada Lovelace"),
     };
     return c;
-}
-
-// Output of a command, with its exit status.
-struct CommandOutput {
-    int status = -1;
-    std::string text;
-};
-
-inline CommandOutput run_command(const std::string& command) {
-    CommandOutput out;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buffer[4096];
-    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) out.text.append(buffer, got);
-    const int status = ::pclose(pipe);
-    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
-}
-
-inline bool have_tool(const std::string& name) {
-    return run_command("command -v " + name + " >/dev/null").status == 0;
 }
 
 // Submits a Save for `document` to `target` and waits for its first answer.
