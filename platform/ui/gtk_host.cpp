@@ -310,6 +310,9 @@ int run_window(LegacyLaunchInputs& inputs, const WindowOptions& options) {
         inputs.flush();
         return 1;
     }
+    // Assistive clients list the window's application by these names.
+    if (!g_get_prgname() && !options.program.empty()) g_set_prgname(options.program.c_str());
+    g_set_application_name(options.title.c_str());
     Host host(inputs, options.theme);
     host.loop = g_main_loop_new(nullptr, FALSE);
     host.window = gtk_window_new();

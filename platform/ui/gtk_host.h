@@ -13,6 +13,7 @@
 namespace kesa_ui {
 
 struct WindowOptions {
+    std::string program;  // the program's name, as the system and assistive clients list it
     std::string title;
     WindowSize size;
     Theme theme;

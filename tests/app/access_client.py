@@ -15,6 +15,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import Atspi
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 LIMIT = 20.0  # seconds for the viewer to show its document and answer
@@ -50,6 +51,8 @@ def viewer_app(pid):
     for i in range(desktop.childCount):
         app = desktop.getChildAtIndex(i)
         if app is not None and app.get_process_id() == pid:
+            # Read the tree afresh each time: the window changes under us.
+            app.set_cache_mask(Atspi.Cache.NONE)
             app.clear_cache()
             return app
     return None
