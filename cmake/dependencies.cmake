@@ -11,11 +11,16 @@ find_package(SQLite3 REQUIRED)
 find_package(PostgreSQL)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
+find_package(ZLIB REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
 pkg_check_modules(GTK4 REQUIRED IMPORTED_TARGET gtk4)
 pkg_check_modules(POPPLER_CPP REQUIRED IMPORTED_TARGET poppler-cpp)
+# Fonts for text a saved PDF sets beyond the standard Helvetica: found with
+# fontconfig, shaped, outlined and subset with HarfBuzz.
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz harfbuzz-subset)
 # Without GoogleTest (a machine set up for running the application only) the
 # application and tools still configure and build; the tests are left out.
 if(PV_BUILD_TESTS)

@@ -48,13 +48,11 @@ base::Result<PreparedImport> analyse_import(std::span<const std::uint8_t> bytes,
     return prepared;
 }
 
-base::Result<PreparedImport> run_import(const std::filesystem::path& path, const BlobAccess& blobs) {
+base::Result<PreparedImport> run_import(const std::filesystem::path& path, const PdfiumLibrary& library,
+                                        const BlobAccess& blobs) {
     auto bytes = TRY(read_bounded(path, kImportLimitBytes));
     if (bytes.empty()) return base::fail(base::ErrorKind::Corrupt, "the import file is empty");
-    const PdfiumLibrary* library = native_backend();
-    if (library == nullptr)
-        return base::fail(base::ErrorKind::Unsupported, "Importing pages needs the pdfium backend");
-    auto prepared = TRY(analyse_import(bytes, *library));
+    auto prepared = TRY(analyse_import(bytes, library));
     if (!blobs.put || !blobs.contains) return std::unexpected(refused_by_store());
     auto hash = blobs.put(bytes);
     if (!hash || !blobs.contains(*hash)) return std::unexpected(refused_by_store());

@@ -23,8 +23,11 @@ inline constexpr int kMaxImportPages = 512;
 base::Result<PreparedImport> analyse_import(std::span<const std::uint8_t> bytes,
                                             const PdfiumLibrary& library);
 
-// Reads (64 MiB bound), analyses and stores the file. Errors add "the import
-// file is empty" and "the local content store refused the import".
-base::Result<PreparedImport> run_import(const std::filesystem::path& path, const BlobAccess& blobs);
+// Reads (64 MiB bound), analyses with the raster document's PDFium and
+// stores the file. Errors add the read_bounded messages, "the import file is
+// empty" and "the local content store refused the import"; nothing is stored
+// when the file is refused before that.
+base::Result<PreparedImport> run_import(const std::filesystem::path& path, const PdfiumLibrary& library,
+                                        const BlobAccess& blobs);
 
 }  // namespace pdf_viewer::engine

@@ -12,6 +12,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/pdfium_library.h"
+#include "engine/pending_saves.h"
 #include "engine/worker_jobs.h"
 #include "engine/worker_queues.h"
 
@@ -44,6 +45,8 @@ void register_shutdown_at_exit() {
 // closes every document still open.
 void run_worker(WorkerShared& shared) {
     pthread_setname_np(pthread_self(), "pdf-source");
+    // Before any job: private directories of saves whose process died.
+    remove_abandoned_saves();
     WorkerJobs jobs;  // worker-private: documents and prepared saves per client
     bool pdfium_loaded = false;
     for (;;) {

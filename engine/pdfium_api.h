@@ -21,6 +21,7 @@ struct BookmarkHandle;
 struct DestHandle;
 struct ActionHandle;
 struct PageObjectHandle;
+struct FontHandle;
 
 using FPDF_DOCUMENT = DocumentHandle*;
 using FPDF_PAGE = PageHandle*;
@@ -30,9 +31,18 @@ using FPDF_BOOKMARK = BookmarkHandle*;
 using FPDF_DEST = DestHandle*;
 using FPDF_ACTION = ActionHandle*;
 using FPDF_PAGEOBJECT = PageObjectHandle*;
+using FPDF_FONT = FontHandle*;
 using FPDF_BOOL = int;
 using FPDF_DWORD = unsigned long;
 using FPDF_BYTESTRING = const char*;
+using FPDF_WIDESTRING = const unsigned short*;  // UTF-16LE, NUL-terminated
+
+// The sink FPDF_SaveAsCopy writes the document through; WriteBlock returns
+// non-zero on success.
+struct FPDF_FILEWRITE {
+    int version;
+    int (*WriteBlock)(FPDF_FILEWRITE* self, const void* data, unsigned long size);
+};
 
 struct FS_RECTF {
     float left;
@@ -59,6 +69,9 @@ struct FPDF_LIBRARY_CONFIG {
 inline constexpr int kBitmapBgra = 4;
 inline constexpr int kRenderAnnotations = 0x01;
 inline constexpr int kRenderReverseByteOrder = 0x10;  // RGBA instead of BGRA
+
+// Save flags we use.
+inline constexpr unsigned long kSaveNoIncremental = 2;
 
 // Last-error codes that matter to us.
 inline constexpr unsigned long kErrorPassword = 4;
@@ -105,7 +118,15 @@ inline constexpr unsigned long kErrorPassword = 4;
     X(FPDF_BOOL, FPDFImageObj_SetMatrix,                                                        \
       (FPDF_PAGEOBJECT, double, double, double, double, double, double))                        \
     X(void, FPDFPage_InsertObject, (FPDF_PAGE, FPDF_PAGEOBJECT))                                \
-    X(FPDF_BOOL, FPDFPage_GenerateContent, (FPDF_PAGE))
+    X(FPDF_BOOL, FPDFPage_GenerateContent, (FPDF_PAGE))                                         \
+    X(FPDF_BOOL, FPDF_ImportPagesByIndex,                                                       \
+      (FPDF_DOCUMENT, FPDF_DOCUMENT, const int*, unsigned long, int))                           \
+    X(FPDF_BOOL, FPDF_SaveAsCopy, (FPDF_DOCUMENT, FPDF_FILEWRITE*, FPDF_DWORD))                  \
+    X(FPDF_BOOL, FPDFPageObj_GetBounds, (FPDF_PAGEOBJECT, float*, float*, float*, float*))      \
+    X(FPDF_FONT, FPDFText_LoadStandardFont, (FPDF_DOCUMENT, FPDF_BYTESTRING))                   \
+    X(void, FPDFFont_Close, (FPDF_FONT))                                                        \
+    X(FPDF_PAGEOBJECT, FPDFPageObj_CreateTextObj, (FPDF_DOCUMENT, FPDF_FONT, float))            \
+    X(FPDF_BOOL, FPDFText_SetText, (FPDF_PAGEOBJECT, FPDF_WIDESTRING))
 
 struct PdfiumApi {
 #define PV_PDFIUM_DECLARE(ret, name, params) ret(*name) params = nullptr;

@@ -41,6 +41,45 @@ bool is_valid_utf8(std::string_view text) {
     return true;
 }
 
+std::u32string code_points_from_utf8(std::string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        std::size_t length = byte < 0x80 ? 1 : (byte & 0xE0) == 0xC0 ? 2 : (byte & 0xF0) == 0xE0 ? 3
+                                           : (byte & 0xF8) == 0xF0 ? 4 : 0;
+        // One well-formed sequence at a time, checked by the validator.
+        if (length == 0 || i + length > text.size() || !is_valid_utf8(text.substr(i, length))) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        std::uint32_t code_point = length == 1 ? byte : byte & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k)
+            code_point = (code_point << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        out.push_back(code_point);
+        i += length;
+    }
+    return out;
+}
+
+std::u16string utf16_from_code_points(std::u32string_view code_points) {
+    std::u16string out;
+    out.reserve(code_points.size());
+    for (char32_t c : code_points) {
+        if (!is_scalar_value(c)) {
+            out.push_back(0xFFFD);
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char16_t>(c));
+        } else {
+            out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        }
+    }
+    return out;
+}
+
 void append_utf8(std::string& out, char32_t code_point) {
     auto c = static_cast<std::uint32_t>(code_point);
     if (c < 0x80) {

@@ -6,15 +6,12 @@
 #include "engine/open_document.h"
 #include "engine/overloaded.h"
 #include "engine/page_plan_apply.h"
+#include "engine/pdfium_document.h"
 #include "engine/worker_errors.h"
 
 namespace pdf_viewer::engine {
 
 namespace {
-
-// Saving flattens the review into a new file; this build has no writer for
-// it yet, so every save ends as a failure the user sees.
-constexpr std::string_view kSaveUnavailable = "saving annotated PDFs is not available in this build";
 
 // The failure result of a job that threw: the job's own failure kind with
 // the exception's text. Jobs without results end silently.
@@ -117,24 +114,34 @@ std::optional<WorkerResult> WorkerJobs::run_job(ClientId client, Job& job, const
                 return result::PlanApplied{plan.document, plan.plan_id, std::move(*pages)};
             },
             [&](request::Save& save) -> std::optional<WorkerResult> {
-                if (find_document(client, save.ticket.document) == nullptr)
+                RasterDocument* document = find_document(client, save.ticket.document);
+                if (document == nullptr)
                     return result::SaveFailed{save.ticket, std::string(kDocumentNotActive)};
-                return result::SaveFailed{save.ticket, std::string(kSaveUnavailable)};
+                auto prepared = prepare_save(*document, save.ticket);
+                if (!prepared) return result::SaveFailed{save.ticket, prepared.error().message};
+                m_saves.keep(client, std::move(*prepared));
+                return result::SavePrepared{save.ticket};
             },
             [&](request::PublishSave& publish) -> std::optional<WorkerResult> {
-                // No save is ever prepared in this build, so none can be published.
-                return result::SaveFailed{publish.ticket, std::string(kPreparedSaveGone)};
+                auto published = m_saves.publish(client, publish.ticket);
+                if (!published) return result::SaveFailed{publish.ticket, published.error().message};
+                return result::SavePublished{publish.ticket};
             },
-            [&](request::DiscardSave&) -> std::optional<WorkerResult> { return std::nullopt; },
+            [&](request::DiscardSave& discard) -> std::optional<WorkerResult> {
+                m_saves.discard(client, discard.ticket);
+                return std::nullopt;
+            },
             [&](request::Import& import) -> std::optional<WorkerResult> {
                 RasterDocument* document = find_document(client, import.fields.document);
                 if (document == nullptr)
                     return result::ImportFailed{import.fields, std::string(kDocumentNotActive)};
-                auto prepared = run_import(import.fields.path, blobs);
+                const PdfiumLibrary& library = document->sources().front().document->library();
+                auto prepared = run_import(import.fields.path, library, blobs);
                 if (!prepared) return result::ImportFailed{import.fields, prepared.error().message};
                 return result::ImportReady{import.fields, std::move(*prepared)};
             },
             [&](CloseClient&) -> std::optional<WorkerResult> {
+                m_saves.close(client);
                 m_documents.erase(client);
                 return std::nullopt;
             },

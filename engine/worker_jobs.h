@@ -7,6 +7,7 @@
 
 #include "engine/blob_access.h"
 #include "engine/raster_document.h"
+#include "engine/save_job.h"
 #include "engine/worker_queues.h"
 
 namespace pdf_viewer::engine {
@@ -26,6 +27,9 @@ private:
 
     // Raster documents per client, keyed by the id of the Open that made them.
     std::map<ClientId, std::map<RasterDocId, std::unique_ptr<RasterDocument>>> m_documents;
+    // Saves written and waiting for Publish save or Discard save. Declared
+    // after the documents, so they are dropped first at teardown.
+    PreparedSaves m_saves;
 };
 
 }  // namespace pdf_viewer::engine

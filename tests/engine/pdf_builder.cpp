@@ -22,7 +22,7 @@ std::string literal(const std::string& text) {
 std::string content_stream(const BuilderPage& page) {
     std::vector<TextLine> lines = page.lines;
     if (!page.text.empty()) lines.insert(lines.begin(), TextLine{72, 700, 24, page.text});
-    std::string content;
+    std::string content = page.unbalanced_prefix.empty() ? std::string() : page.unbalanced_prefix + "\n";
     for (const TextLine& line : lines)
         content += fmt::format("BT /F1 {} Tf 1 0 0 1 {} {} Tm {} Tj ET\n", line.size, line.x, line.y,
                                literal(line.text));

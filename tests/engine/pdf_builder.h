@@ -32,6 +32,9 @@ struct BuilderPage {
     std::string text;                       // when not empty: one 24-point line at (72, 700)
     std::vector<TextLine> lines;
     std::optional<std::string> crop_box;    // "llx lly urx ury"
+    // Content operators written before the text, left in force: "0.5 0 0
+    // 0.5 0 0 cm" scales whatever a later writer appends unless it resets.
+    std::string unbalanced_prefix;
     // The page object is written as `null`: the page tree still counts the
     // page, but no reader can load it or tell its size.
     bool damaged = false;

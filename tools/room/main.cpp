@@ -14,6 +14,7 @@
 #include "platform/store/open_room.h"
 #include "tools/room/room_apply.h"
 #include "tools/room/room_commands.h"
+#include "tools/room/room_export.h"
 #include "tools/room/room_sync.h"
 #include "tools/room/room_target.h"
 
@@ -34,6 +35,10 @@ Commands:
                      own change, e.g. '{"SetCommentResolved":{"id":"c1","resolved":true}}'
                      resolves the thread of comment c1; a bad action prints why and
                      changes nothing
+  export FILE.pdf OUT.pdf
+                     write the annotated copy of FILE.pdf to OUT.pdf, as the viewer's
+                     "Save annotated PDF" does: pages in the review's order, every mark
+                     drawn into them; OUT.pdf is replaced only once the copy is complete
   compact [FILE.pdf] rewrite the review of FILE.pdf (or every record) as one snapshot
                      plus the changes after it; safe while the viewer runs
   sync --from ROOM --to ROOM
@@ -118,6 +123,8 @@ int run(const Options& options) {
         status = pdf_viewer::tools::print_dump(backend, args[0], stdout);
     } else if (options.command == "heads") {
         status = pdf_viewer::tools::print_heads(backend, args[0], stdout);
+    } else if (options.command == "export") {
+        status = pdf_viewer::tools::export_review(backend, room->blobs, args[0], args[1], stdout);
     } else {
         std::optional<std::filesystem::path> pdf;
         if (!args.empty()) pdf = args[0];
@@ -168,7 +175,9 @@ int main(int argc, char** argv) {
         std::string_view command;
         std::size_t min, max;
     };
-    constexpr Arity kCommands[] = {{"records", 0, 0}, {"dump", 1, 1}, {"heads", 1, 1}, {"compact", 0, 1}, {"apply", 2, SIZE_MAX}, {"sync", 0, 0}};
+    constexpr Arity kCommands[] = {{"records", 0, 0}, {"dump", 1, 1},         {"heads", 1, 1},
+                                   {"compact", 0, 1}, {"apply", 2, SIZE_MAX}, {"sync", 0, 0},
+                                   {"export", 2, 2}};
     for (const auto& c : kCommands) {
         if (c.command != options.command) continue;
         if (options.args.size() < c.min || options.args.size() > c.max)

@@ -1,0 +1,198 @@
+#include "engine/mark_drawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "platform/base/text.h"
+
+namespace pdf_viewer::engine {
+
+namespace ms = mark_style;
+
+PathShape& PathShape::move_to(Point p) {
+    m_segments.push_back({PathSegment::Kind::Move, p, {}, {}});
+    m_current = p;
+    return *this;
+}
+
+PathShape& PathShape::line_to(Point p) {
+    m_segments.push_back({PathSegment::Kind::Line, p, {}, {}});
+    m_current = p;
+    return *this;
+}
+
+PathShape& PathShape::cubic_to(Point c1, Point c2, Point to) {
+    m_segments.push_back({PathSegment::Kind::Cubic, to, c1, c2});
+    m_current = to;
+    return *this;
+}
+
+PathShape& PathShape::quad_to(Point q, Point to) {
+    const Point from = m_current;
+    return cubic_to({from.x + 2.0 / 3 * (q.x - from.x), from.y + 2.0 / 3 * (q.y - from.y)},
+                    {to.x + 2.0 / 3 * (q.x - to.x), to.y + 2.0 / 3 * (q.y - to.y)}, to);
+}
+
+PathShape& PathShape::close() {
+    m_segments.push_back({PathSegment::Kind::Close, {}, {}, {}});
+    return *this;
+}
+
+PathShape& PathShape::rect(double x0, double y0, double x1, double y1) {
+    return move_to({x0, y0}).line_to({x1, y0}).line_to({x1, y1}).line_to({x0, y1}).close();
+}
+
+PathShape& PathShape::rounded_rect(double x0, double y0, double x1, double y1, double radius) {
+    const double r = std::min(std::max(radius, 0.0), std::min(x1 - x0, y1 - y0) / 2);
+    if (r <= 0) return rect(x0, y0, x1, y1);
+    // Quarter circles as single cubics, clockwise on screen from the top edge.
+    const double k = r * 4.0 / 3.0 * std::tan(std::numbers::pi / 8);
+    move_to({x1 - r, y0}).cubic_to({x1 - r + k, y0}, {x1, y0 + r - k}, {x1, y0 + r});
+    line_to({x1, y1 - r}).cubic_to({x1, y1 - r + k}, {x1 - r + k, y1}, {x1 - r, y1});
+    line_to({x0 + r, y1}).cubic_to({x0 + r - k, y1}, {x0, y1 - r + k}, {x0, y1 - r});
+    line_to({x0, y0 + r}).cubic_to({x0, y0 + r - k}, {x0 + r - k, y0}, {x0 + r, y0});
+    return close();
+}
+
+namespace {
+
+void highlight(std::vector<DrawOp>& ops, const document::HighlightGeom& g, Rgba color) {
+    if (g.w <= 0 || g.h <= 0) return;
+    ops.push_back(PathOp{PathShape().rect(g.x, g.y, g.x + g.w, g.y + g.h).take(),
+                         ms::with_alpha(color, ms::kHighlightAlpha), std::nullopt});
+}
+
+// Quadratic curves through the midpoints of successive points, then a line to
+// the last point, as the window smooths a stroke.
+void ink(std::vector<DrawOp>& ops, const document::InkGeom& g, Rgba color) {
+    const auto& p = g.points;
+    if (p.size() < 2) return;
+    PathShape path;
+    path.move_to({p[0].x, p[0].y});
+    for (std::size_t i = 0; i + 1 < p.size(); ++i)
+        path.quad_to({p[i].x, p[i].y}, {(p[i].x + p[i + 1].x) / 2, (p[i].y + p[i + 1].y) / 2});
+    path.line_to({p.back().x, p.back().y});
+    ops.push_back(PathOp{path.take(), std::nullopt, StrokeLook{color, ms::kInkWidth, true}});
+}
+
+void note_text(std::vector<DrawOp>& ops, const document::NoteGeom& g, std::string_view body) {
+    std::string_view rest = base::trim_ascii(body);
+    const double x = g.x + ms::kNoteSize + ms::kNoteTextGap;
+    double baseline = g.y + ms::kNoteTextBaseline * ms::kNoteSize;
+    while (!rest.empty()) {
+        const auto end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!base::is_blank(line))
+            ops.push_back(TextOp{
+                std::string(line), TextWeight::Regular, ms::kNoteTextSize, {x, baseline}, ms::kNoteText, 0});
+        baseline += ms::kNoteTextSize * ms::kNoteTextLeading;
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+}
+
+void note(std::vector<DrawOp>& ops, const document::NoteGeom& g, Rgba color, std::string_view body) {
+    const double m = ms::kNoteSize;
+    const double x0 = g.x, y0 = g.y, x1 = g.x + m, y1 = g.y + m;
+    ops.push_back(
+        PathOp{PathShape().rounded_rect(x0, y0, x1, y1, ms::kNoteRadius).take(), color, std::nullopt});
+    const double fold = ms::kNoteFold * m;
+    ops.push_back(
+        PathOp{PathShape().move_to({x1 - fold, y1}).line_to({x1, y1}).line_to({x1, y1 - fold}).close().take(),
+               ms::kNoteFoldShade, std::nullopt});
+    PathShape lines;
+    for (int i = 0; i < 3; ++i) {
+        const double y = y0 + (0.32 + 0.18 * i) * m;
+        lines.move_to({x0 + 0.2 * m, y}).line_to({x1 - 0.2 * m, y});
+    }
+    ops.push_back(PathOp{lines.take(), std::nullopt, StrokeLook{ms::kNoteLines, ms::kNoteLineWidth, true}});
+    note_text(ops, g, body);
+}
+
+void signature_content(std::vector<DrawOp>& ops, const document::Signature& s,
+                       HandwritingOutline handwriting) {
+    const double ax0 = s.x + 0.06 * s.w, ay0 = s.y + 0.1 * s.h;
+    const double ax1 = s.x + s.w - 0.06 * s.w, ay1 = s.y + 0.56 * s.h;
+    const double aw = ax1 - ax0, ah = ay1 - ay0;
+    if (aw <= 1 || ah <= 1) return;
+    if (s.strokes) {
+        PathShape path;
+        for (const document::Stroke& stroke : *s.strokes) {
+            if (stroke.size() < 2) continue;
+            for (std::size_t i = 0; i < stroke.size(); ++i) {
+                const Point p{ax0 + std::clamp(stroke[i].x, 0.0, 1.0) * aw,
+                              ay0 + std::clamp(stroke[i].y, 0.0, 1.0) * ah};
+                i == 0 ? path.move_to(p) : path.line_to(p);
+            }
+        }
+        if (!path.empty())
+            ops.push_back(PathOp{path.take(), std::nullopt,
+                                 StrokeLook{ms::kSignatureInk, std::clamp(0.06 * ah, 1.4, 3.0), true}});
+        return;
+    }
+    if (handwriting == nullptr) return;
+    const std::string_view name = base::is_blank(s.signer) ? std::string_view("Signature") : s.signer;
+    auto outline = handwriting(name, ax0, ay0, ax1, ay1);
+    if (!outline.empty()) ops.push_back(PathOp{std::move(outline), ms::kSignatureInk, std::nullopt});
+}
+
+void signature(std::vector<DrawOp>& ops, const document::Signature& s, HandwritingOutline handwriting) {
+    const double x0 = s.x, y0 = s.y, x1 = s.x + s.w, y1 = s.y + s.h;
+    const double radius = std::min({s.w / 2, s.h / 2, ms::kSignatureRadius});
+    const bool empty = x1 <= x0 || y1 <= y0;
+    ops.push_back(
+        PathOp{PathShape().rounded_rect(x0, y0, x1, y1, radius).take(),
+               empty ? std::nullopt : std::optional(ms::with_alpha(ms::kAccent, ms::kSignatureFillAlpha)),
+               StrokeLook{ms::with_alpha(ms::kAccent, ms::kSignatureFrameAlpha), ms::kSignatureFrameWidth}});
+    signature_content(ops, s, handwriting);
+
+    const double line_y = y0 + ms::kSignatureBaselineAt * s.h;
+    const double left = x0 + ms::kSignatureInset, right = x1 - ms::kSignatureInset;
+    ops.push_back(PathOp{PathShape().move_to({left, line_y}).line_to({right, line_y}).take(), std::nullopt,
+                         StrokeLook{ms::kQuietInk, ms::kSignatureBaselineWidth}});
+    const double width = std::max(right - left, 0.0);
+    const double name_top = line_y + 3;
+    ops.push_back(TextOp{s.signer,
+                         TextWeight::Bold,
+                         ms::kSignerSize,
+                         {left, name_top + ms::kLabelAscent * ms::kSignerSize},
+                         ms::kLabelInk,
+                         width});
+    const double date_top = name_top + (ms::kLabelAscent + ms::kLabelDescent) * ms::kSignerSize + 2;
+    ops.push_back(TextOp{"Signed " + s.date,
+                         TextWeight::Regular,
+                         ms::kDateSize,
+                         {left, date_top + ms::kLabelAscent * ms::kDateSize},
+                         ms::kQuietInk,
+                         width});
+}
+
+}  // namespace
+
+std::vector<DrawOp> mark_drawing(const PageMarkSet& marks, const NoteTexts& note_texts,
+                                 HandwritingOutline handwriting) {
+    std::vector<DrawOp> ops;
+    for (const document::Annotation* a : marks.annotations) {
+        const Rgba color = ms::marker(a->color);
+        if (const auto* h = std::get_if<document::HighlightGeom>(&a->geom)) {
+            highlight(ops, *h, color);
+        } else if (const auto* i = std::get_if<document::InkGeom>(&a->geom)) {
+            ink(ops, *i, color);
+        } else if (const auto* n = std::get_if<document::NoteGeom>(&a->geom)) {
+            auto body = note_texts.find(a->id);
+            note(ops, *n, color, body == note_texts.end() ? std::string_view() : body->second);
+        }
+    }
+    for (const document::Signature* s : marks.signatures) signature(ops, *s, handwriting);
+    return ops;
+}
+
+NoteTexts note_texts_of(const std::vector<document::Comment>& comments) {
+    NoteTexts texts;
+    for (const document::Comment& c : comments)
+        if (c.anno) texts.emplace(*c.anno, c.body);
+    return texts;
+}
+
+}  // namespace pdf_viewer::engine
