@@ -29,7 +29,8 @@ struct AccessRouting {
     static std::vector<ui::AccessThumb> thumbs(const PdfApp& app);
     static std::optional<ui::AccessSidebar> sidebar(const PdfApp& app);
     static bool menu_item(PdfApp& app, std::string_view id, AccessAction action, State& state);
-    static bool text_field(PdfApp& app, std::string_view id, AccessAction action, const std::optional<std::string>& value);
+    static bool text_field(PdfApp& app, std::string_view id, AccessAction action,
+                           const std::optional<std::string>& value);
     static bool instance(PdfApp& app, std::string_view id, State& state);
     static bool comment(PdfApp& app, const ui::AccessItemAction& item, State& state);
     static bool signature(PdfApp& app, const ui::AccessItemAction& item, State& state);
@@ -38,25 +39,26 @@ struct AccessRouting {
 
 kesa_ui::AccessNode PdfApp::accessibility() const {
     const ui::ToolbarView bar = toolbar_view();
-    ui::AccessInput in{.window = m_view.regions.window,
-                       .toolbar = &m_view.toolbar,
-                       .tool = m_tools.tool,
-                       .color = m_tools.color,
-                       .rail_visible = bar.rail_visible,
-                       .sidebar_visible = bar.sidebar_visible,
-                       .previous_page = m_hits.rect_of({ui::HitKind::BubblePrevious}).value_or(kesa_ui::Rect{}),
-                       .next_page = m_hits.rect_of({ui::HitKind::BubbleNext}).value_or(kesa_ui::Rect{}),
-                       .document = m_view.regions.document,
-                       .loaded = m_session.loaded,
-                       .opening = is_opening(),
-                       .load_error = m_status.load_error,
-                       .open_button = open_button_rect(),
-                       .current_page = m_view.current_page,
-                       .page_count = m_view.page_count,
-                       .zoom = m_view.viewport.zoom(),
-                       .signer = m_sidebar.signer,
-                       .pad_mode = m_sidebar.pad.mode,
-                       .sidebar = AccessRouting::sidebar(*this)};
+    ui::AccessInput in{
+        .window = m_view.regions.window,
+        .toolbar = &m_view.toolbar,
+        .tool = m_tools.tool,
+        .color = m_tools.color,
+        .rail_visible = bar.rail_visible,
+        .sidebar_visible = bar.sidebar_visible,
+        .previous_page = m_hits.rect_of({ui::HitKind::BubblePrevious}).value_or(kesa_ui::Rect{}),
+        .next_page = m_hits.rect_of({ui::HitKind::BubbleNext}).value_or(kesa_ui::Rect{}),
+        .document = m_view.regions.document,
+        .loaded = m_session.loaded,
+        .opening = is_opening(),
+        .load_error = m_status.load_error,
+        .open_button = open_button_rect(),
+        .current_page = m_view.current_page,
+        .page_count = m_view.page_count,
+        .zoom = m_view.viewport.zoom(),
+        .signer = m_sidebar.signer,
+        .pad_mode = m_sidebar.pad.mode,
+        .sidebar = AccessRouting::sidebar(*this)};
     if (!m_view.regions.rail.is_empty()) {
         in.rail = m_view.regions.rail;
         in.thumbs = AccessRouting::thumbs(*this);
@@ -78,7 +80,8 @@ bool PdfApp::perform_semantic_action(std::string_view id, AccessAction action,
     if (id.starts_with("context-menu:item:")) return AccessRouting::menu_item(*this, id, action, state);
     if (action == AccessAction::SetValue || action == AccessAction::Focus)
         return AccessRouting::text_field(*this, id, action, value);
-    const bool handled = AccessRouting::instance(*this, id, state) || AccessRouting::control(*this, id, state);
+    const bool handled =
+        AccessRouting::instance(*this, id, state) || AccessRouting::control(*this, id, state);
     if (handled) request_redraw();
     return handled;
 }
@@ -87,9 +90,11 @@ std::vector<ui::AccessThumb> AccessRouting::thumbs(const PdfApp& app) {
     std::vector<ui::AccessThumb> out;
     for (const kesa_ui::RailThumb& thumb : app.m_rail.visible_thumbs()) {
         const auto page = static_cast<std::uint32_t>(thumb.index + 1);
-        const std::string entry = thumb.index < app.m_session.pages.size() ? app.m_session.pages[thumb.index].entry_id
-                                                                          : std::string();
-        const bool marked = !app.m_review.annotations_on(page).empty() || !app.m_review.signatures_on(page).empty();
+        const std::string entry = thumb.index < app.m_session.pages.size()
+                                      ? app.m_session.pages[thumb.index].entry_id
+                                      : std::string();
+        const bool marked =
+            !app.m_review.annotations_on(page).empty() || !app.m_review.signatures_on(page).empty();
         out.push_back({entry, page, thumb.rect, marked});
     }
     return out;
@@ -98,14 +103,15 @@ std::vector<ui::AccessThumb> AccessRouting::thumbs(const PdfApp& app) {
 std::optional<ui::AccessSidebar> AccessRouting::sidebar(const PdfApp& app) {
     if (app.m_view.regions.sidebar.is_empty()) return std::nullopt;
     const document::Projections& items = app.m_review.items();
-    return ui::AccessSidebar{.rect = app.m_view.regions.sidebar,
-                             .tab = app.m_sidebar.tab,
-                             .targets = app.m_sidebar.targets,
-                             .outline = app.m_session.outline,
-                             .comments = items.comments,
-                             .signatures = items.signatures,
-                             .selected_annotation = app.m_tools.selected_annotation ? &*app.m_tools.selected_annotation : nullptr,
-                             .selected_signature = app.m_tools.selected_signature ? &*app.m_tools.selected_signature : nullptr};
+    return ui::AccessSidebar{
+        .rect = app.m_view.regions.sidebar,
+        .tab = app.m_sidebar.tab,
+        .targets = app.m_sidebar.targets,
+        .outline = app.m_session.outline,
+        .comments = items.comments,
+        .signatures = items.signatures,
+        .selected_annotation = app.m_tools.selected_annotation ? &*app.m_tools.selected_annotation : nullptr,
+        .selected_signature = app.m_tools.selected_signature ? &*app.m_tools.selected_signature : nullptr};
 }
 
 // The mark menu first, then the rail's page menu; the chosen item acts as a
@@ -175,8 +181,10 @@ bool AccessRouting::instance(PdfApp& app, std::string_view id, State& state) {
         app.apply_sidebar_target(sidebar_press(Kind::PadMode, static_cast<std::uint64_t>(*mode)), state);
         return true;
     }
-    if (const auto item = ui::access_id_item_action(id, ui::kCommentIdPrefix)) return comment(app, *item, state);
-    if (const auto item = ui::access_id_item_action(id, ui::kSignatureIdPrefix)) return signature(app, *item, state);
+    if (const auto item = ui::access_id_item_action(id, ui::kCommentIdPrefix))
+        return comment(app, *item, state);
+    if (const auto item = ui::access_id_item_action(id, ui::kSignatureIdPrefix))
+        return signature(app, *item, state);
     return false;
 }
 
@@ -185,7 +193,8 @@ bool AccessRouting::instance(PdfApp& app, std::string_view id, State& state) {
 bool AccessRouting::comment(PdfApp& app, const ui::AccessItemAction& item, State& state) {
     using Kind = ui::SidebarTargetKind;
     const auto& comments = app.m_review.items().comments;
-    const auto it = std::find_if(comments.begin(), comments.end(), [&](const auto& c) { return c.id == item.item; });
+    const auto it =
+        std::find_if(comments.begin(), comments.end(), [&](const auto& c) { return c.id == item.item; });
     if (it == comments.end()) return false;
     const document::Comment& comment = *it;
     if (item.verb == "open") {
@@ -208,7 +217,8 @@ bool AccessRouting::comment(PdfApp& app, const ui::AccessItemAction& item, State
 
 bool AccessRouting::signature(PdfApp& app, const ui::AccessItemAction& item, State& state) {
     const auto& signatures = app.m_review.items().signatures;
-    const auto it = std::find_if(signatures.begin(), signatures.end(), [&](const auto& s) { return s.id == item.item; });
+    const auto it =
+        std::find_if(signatures.begin(), signatures.end(), [&](const auto& s) { return s.id == item.item; });
     if (it == signatures.end()) return false;
     if (item.verb == "open")
         app.select_placed_signature(static_cast<std::size_t>(it - signatures.begin()));
@@ -232,11 +242,16 @@ bool AccessRouting::control(PdfApp& app, std::string_view id, State& state) {
         return true;
     }
     std::optional<PdfOperation> operation;
-    if (id == "pdf.previous-page") operation = PreviousPage{};
-    else if (id == "pdf.next-page") operation = NextPage{};
-    else if (id == "pdf.zoom-in") operation = ZoomIn{};
-    else if (id == "pdf.zoom-out") operation = ZoomOut{};
-    else if (id == "pdf.toggle-sidebar") operation = ToggleSidebar{};
+    if (id == "pdf.previous-page")
+        operation = PreviousPage{};
+    else if (id == "pdf.next-page")
+        operation = NextPage{};
+    else if (id == "pdf.zoom-in")
+        operation = ZoomIn{};
+    else if (id == "pdf.zoom-out")
+        operation = ZoomOut{};
+    else if (id == "pdf.toggle-sidebar")
+        operation = ToggleSidebar{};
     if (!operation) return false;
     const auto applied = app.apply_view_operation(*operation);
     return applied && *applied;

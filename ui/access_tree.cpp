@@ -1,9 +1,9 @@
 #include "ui/access_tree.h"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <charconv>
-
-#include <fmt/format.h>
 
 #include "document/anno_color.h"
 #include "ui/toolbar.h"
@@ -41,8 +41,8 @@ Rect bounds_of(const std::vector<AccessNode>& nodes) {
     std::optional<Rect> box;
     for (const AccessNode& n : nodes) {
         if (n.rect.is_empty()) continue;
-        box = box ? Rect{std::min(box->x0, n.rect.x0), std::min(box->y0, n.rect.y0), std::max(box->x1, n.rect.x1),
-                         std::max(box->y1, n.rect.y1)}
+        box = box ? Rect{std::min(box->x0, n.rect.x0), std::min(box->y0, n.rect.y0),
+                         std::max(box->x1, n.rect.x1), std::max(box->y1, n.rect.y1)}
                   : n.rect;
     }
     return box.value_or(Rect{});
@@ -83,8 +83,8 @@ AccessNode toolbar_node(const AccessInput& in) {
     c.push_back(toggle("Page thumbnails", "pdf.toggle-rail", l.thumbnails, in.rail_visible));
     c.push_back(toggle("Review sidebar", "pdf.toggle-sidebar", l.sidebar, in.sidebar_visible));
     for (std::size_t i = 0; i < kToolCount; ++i) {
-        AccessNode tool = radio(std::string(kToolNames[i]), fmt::format("{}{}", kToolIdPrefix, i + 1), l.tools[i],
-                                tool_index(in.tool) == i);
+        AccessNode tool = radio(std::string(kToolNames[i]), fmt::format("{}{}", kToolIdPrefix, i + 1),
+                                l.tools[i], tool_index(in.tool) == i);
         tool.description = fmt::format("Annotation tool; shortcut {}", i + 1);
         c.push_back(std::move(tool));
     }
@@ -135,23 +135,29 @@ AccessNode search_node(const AccessSearch& search) {
     field.text = search.query;
     c.push_back(std::move(field));
     c.push_back(toggle("Whole words", "pdf.search.whole-word", search.whole_word_toggle, search.whole_word));
-    c.push_back(toggle("Match case", "pdf.search.case-sensitive", search.match_case_toggle, search.match_case));
-    c.push_back(node(AccessRole::Text, fmt::format("{} matches", search.hit_pages.size()), "pdf.search.count"));
+    c.push_back(
+        toggle("Match case", "pdf.search.case-sensitive", search.match_case_toggle, search.match_case));
+    c.push_back(
+        node(AccessRole::Text, fmt::format("{} matches", search.hit_pages.size()), "pdf.search.count"));
     std::vector<AccessNode> hits;
     for (std::size_t i = 0; i < search.hit_pages.size(); ++i) {
-        AccessNode hit = node(AccessRole::ListItem, fmt::format("Match {} on page {}", i + 1, search.hit_pages[i]),
-                              fmt::format("{}{}", kMatchIdPrefix, i + 1));
+        AccessNode hit =
+            node(AccessRole::ListItem, fmt::format("Match {} on page {}", i + 1, search.hit_pages[i]),
+                 fmt::format("{}{}", kMatchIdPrefix, i + 1));
         hit.selected = i == search.current;
         hits.push_back(std::move(hit));
     }
-    c.push_back(node(AccessRole::List, "Search results", "pdf.search.results").with_children(std::move(hits)));
+    c.push_back(
+        node(AccessRole::List, "Search results", "pdf.search.results").with_children(std::move(hits)));
     return node(AccessRole::Group, "Find in document", {}, search.bar).with_children(std::move(c));
 }
 
 AccessNode signature_pad_node(const AccessInput& in) {
-    const std::span<const SidebarTarget> targets = in.sidebar ? in.sidebar->targets : std::span<const SidebarTarget>{};
+    const std::span<const SidebarTarget> targets =
+        in.sidebar ? in.sidebar->targets : std::span<const SidebarTarget>{};
     std::vector<AccessNode> c;
-    AccessNode name = node(AccessRole::TextField, "Signer name", "pdf.signer", target_rect(targets, Kind::SignerName));
+    AccessNode name =
+        node(AccessRole::TextField, "Signer name", "pdf.signer", target_rect(targets, Kind::SignerName));
     name.text = in.signer;
     c.push_back(std::move(name));
     c.push_back(radio("Type signature", "pdf.signature-mode:type", target_numbered(targets, Kind::PadMode, 0),
@@ -180,13 +186,14 @@ AccessNode comment_node(const AccessSidebar& s, const document::Comment& comment
     const std::string prefix = fmt::format("{}{}", kCommentIdPrefix, comment.id);
     AccessNode entry = node(AccessRole::ListItem, comment.body.empty() ? "Empty comment" : comment.body,
                             prefix + ".open", target_with_id(s.targets, Kind::Thread, comment.id));
-    entry.description = fmt::format("{} on page {}; {} replies", comment.author, comment.page, comment.replies.size());
+    entry.description =
+        fmt::format("{} on page {}; {} replies", comment.author, comment.page, comment.replies.size());
     entry.selected = comment.anno && s.selected_annotation && *comment.anno == *s.selected_annotation;
     std::vector<AccessNode> actions;
     actions.push_back(node(AccessRole::Button, "Edit comment", prefix + ".edit",
                            target_with_id(s.targets, Kind::EditBody, comment.id)));
-    actions.push_back(
-        node(AccessRole::Button, "Reply", prefix + ".reply", target_with_id(s.targets, Kind::Reply, comment.id)));
+    actions.push_back(node(AccessRole::Button, "Reply", prefix + ".reply",
+                           target_with_id(s.targets, Kind::Reply, comment.id)));
     actions.push_back(node(AccessRole::Button, comment.resolved ? "Reopen comment" : "Resolve comment",
                            prefix + ".resolve", target_with_id(s.targets, Kind::ToggleResolved, comment.id)));
     actions.push_back(node(AccessRole::Button, "Delete comment", prefix + ".delete",
@@ -196,7 +203,8 @@ AccessNode comment_node(const AccessSidebar& s, const document::Comment& comment
 
 AccessNode outline_node(const AccessSidebar& s, std::size_t index, std::uint32_t current_page) {
     const engine::OutlineEntry& entry = s.outline[index];
-    const Rect rect = target_matching(s.targets, Kind::Page, [&](const SidebarTarget& t) { return t.row == index; });
+    const Rect rect =
+        target_matching(s.targets, Kind::Page, [&](const SidebarTarget& t) { return t.row == index; });
     AccessNode n = node(AccessRole::ListItem, fmt::format("Bookmark — {}", entry.title),
                         fmt::format("{}{}", kOutlineIdPrefix, index), rect);
     n.value = fmt::format("Contents · page {}", entry.page);
@@ -207,8 +215,8 @@ AccessNode outline_node(const AccessSidebar& s, std::size_t index, std::uint32_t
 AccessNode signature_node(const AccessSidebar& s, std::size_t index) {
     const document::Signature& signature = s.signatures[index];
     const std::string prefix = fmt::format("{}{}", kSignatureIdPrefix, signature.id);
-    AccessNode entry = node(AccessRole::ListItem, fmt::format("Signature by {}", signature.signer), prefix + ".open",
-                            target_numbered(s.targets, Kind::PlacedSignature, index));
+    AccessNode entry = node(AccessRole::ListItem, fmt::format("Signature by {}", signature.signer),
+                            prefix + ".open", target_numbered(s.targets, Kind::PlacedSignature, index));
     entry.description = fmt::format("Signed {} on page {}", signature.date, signature.page);
     entry.selected = s.selected_signature && *s.selected_signature == signature.id;
     AccessNode remove = node(AccessRole::Button, "Delete signature", prefix + ".delete",
@@ -219,8 +227,9 @@ AccessNode signature_node(const AccessSidebar& s, std::size_t index) {
 AccessNode sidebar_node(const AccessSidebar& s, std::uint32_t current_page) {
     std::vector<AccessNode> tabs;
     for (std::size_t i = 0; i < kSidebarTabCount; ++i) {
-        AccessNode tab = node(AccessRole::Tab, std::string(kTabLabels[i]), fmt::format("{}{}", kTabIdPrefix, kTabKeys[i]),
-                              target_numbered(s.targets, Kind::Tab, i));
+        AccessNode tab =
+            node(AccessRole::Tab, std::string(kTabLabels[i]), fmt::format("{}{}", kTabIdPrefix, kTabKeys[i]),
+                 target_numbered(s.targets, Kind::Tab, i));
         tab.selected = static_cast<std::size_t>(s.tab) == i;
         tabs.push_back(std::move(tab));
     }
@@ -228,15 +237,15 @@ AccessNode sidebar_node(const AccessSidebar& s, std::uint32_t current_page) {
     const Rect tabs_rect = bounds_of(tabs);
     c.push_back(node(AccessRole::TabList, "Review panels", {}, tabs_rect).with_children(std::move(tabs)));
     switch (s.tab) {
-    case SidebarTab::Comments:
-        for (const document::Comment& comment : s.comments) c.push_back(comment_node(s, comment));
-        break;
-    case SidebarTab::Contents:
-        for (std::size_t i = 0; i < s.outline.size(); ++i) c.push_back(outline_node(s, i, current_page));
-        break;
-    case SidebarTab::Signatures:
-        for (std::size_t i = 0; i < s.signatures.size(); ++i) c.push_back(signature_node(s, i));
-        break;
+        case SidebarTab::Comments:
+            for (const document::Comment& comment : s.comments) c.push_back(comment_node(s, comment));
+            break;
+        case SidebarTab::Contents:
+            for (std::size_t i = 0; i < s.outline.size(); ++i) c.push_back(outline_node(s, i, current_page));
+            break;
+        case SidebarTab::Signatures:
+            for (std::size_t i = 0; i < s.signatures.size(); ++i) c.push_back(signature_node(s, i));
+            break;
     }
     return node(AccessRole::Group, "Review sidebar", {}, s.rect).with_children(std::move(c));
 }
@@ -255,7 +264,8 @@ AccessNode build_access_tree(const AccessInput& in) {
     c.push_back(content_node(in));
     if (in.sidebar) c.push_back(sidebar_node(*in.sidebar, in.current_page));
     for (const AccessNode& menu : in.menus) c.push_back(menu);
-    return node(AccessRole::Application, std::string(kAccessAppLabel), {}, in.window).with_children(std::move(c));
+    return node(AccessRole::Application, std::string(kAccessAppLabel), {}, in.window)
+        .with_children(std::move(c));
 }
 
 std::string page_access_id(std::string_view entry_id, std::uint32_t page) {

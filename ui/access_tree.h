@@ -85,7 +85,7 @@ struct AccessInput {
     // The signature pad, shown while the Sign tool is chosen.
     std::string signer{};
     SignatureMode pad_mode = SignatureMode::Typed;
-    std::optional<AccessSidebar> sidebar{};  // present while the sidebar shows
+    std::optional<AccessSidebar> sidebar{};    // present while the sidebar shows
     std::vector<kesa_ui::AccessNode> menus{};  // open context menus' own trees
 };
 

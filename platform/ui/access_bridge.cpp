@@ -1,9 +1,9 @@
 #include "platform/ui/access_bridge.h"
 
+#include <gtk/gtk.h>
+
 #include <cmath>
 #include <vector>
-
-#include <gtk/gtk.h>
 
 namespace kesa_ui {
 struct StandIn;
@@ -26,14 +26,18 @@ struct _KesaAccessControl {
 G_DEFINE_TYPE(KesaAccessControl, kesa_access_control, GTK_TYPE_FIXED)
 
 static void kesa_access_control_press(GtkWidget* widget, const char*, GVariant*) {
-    if (kesa_ui::StandIn* stand_in = KESA_ACCESS_CONTROL(widget)->stand_in) kesa_ui::press_stand_in(*stand_in);
+    if (kesa_ui::StandIn* stand_in = KESA_ACCESS_CONTROL(widget)->stand_in)
+        kesa_ui::press_stand_in(*stand_in);
 }
 
 static void kesa_access_control_class_init(KesaAccessControlClass* klass) {
-    gtk_widget_class_install_action(GTK_WIDGET_CLASS(klass), "access.activate", nullptr, kesa_access_control_press);
+    gtk_widget_class_install_action(GTK_WIDGET_CLASS(klass), "access.activate", nullptr,
+                                    kesa_access_control_press);
 }
 
-static void kesa_access_control_init(KesaAccessControl* self) { self->stand_in = nullptr; }
+static void kesa_access_control_init(KesaAccessControl* self) {
+    self->stand_in = nullptr;
+}
 
 namespace kesa_ui {
 
@@ -43,8 +47,8 @@ struct BridgeState;
 struct StandIn {
     BridgeState* bridge = nullptr;
     WidgetKind kind = WidgetKind::Group;
-    AccessNode node;  // as shown, without its children
-    Point at;         // the widget's top-left in the layer
+    AccessNode node;              // as shown, without its children
+    Point at;                     // the widget's top-left in the layer
     GtkWidget* widget = nullptr;  // owned by its parent widget
     std::vector<std::unique_ptr<StandIn>> children;
     gulong changed_handler = 0;  // text fields
@@ -65,22 +69,36 @@ namespace {
 
 GtkAccessibleRole gtk_role(AccessRole role) {
     switch (role) {
-    case AccessRole::Toolbar: return GTK_ACCESSIBLE_ROLE_TOOLBAR;
-    case AccessRole::Button:
-    case AccessRole::Toggle: return GTK_ACCESSIBLE_ROLE_BUTTON;  // a pressed state makes a toggle
-    case AccessRole::List: return GTK_ACCESSIBLE_ROLE_LIST;
-    case AccessRole::ListItem: return GTK_ACCESSIBLE_ROLE_LIST_ITEM;
-    case AccessRole::Heading: return GTK_ACCESSIBLE_ROLE_HEADING;
-    case AccessRole::Text: return GTK_ACCESSIBLE_ROLE_LABEL;
-    case AccessRole::TextField: return GTK_ACCESSIBLE_ROLE_TEXT_BOX;
-    case AccessRole::RadioButton: return GTK_ACCESSIBLE_ROLE_RADIO;
-    case AccessRole::TabList: return GTK_ACCESSIBLE_ROLE_TAB_LIST;
-    case AccessRole::Tab: return GTK_ACCESSIBLE_ROLE_TAB;
-    case AccessRole::Document: return GTK_ACCESSIBLE_ROLE_DOCUMENT;
-    case AccessRole::Menu: return GTK_ACCESSIBLE_ROLE_MENU;
-    case AccessRole::MenuItem: return GTK_ACCESSIBLE_ROLE_MENU_ITEM;
-    case AccessRole::Application:
-    case AccessRole::Group: break;
+        case AccessRole::Toolbar:
+            return GTK_ACCESSIBLE_ROLE_TOOLBAR;
+        case AccessRole::Button:
+        case AccessRole::Toggle:
+            return GTK_ACCESSIBLE_ROLE_BUTTON;  // a pressed state makes a toggle
+        case AccessRole::List:
+            return GTK_ACCESSIBLE_ROLE_LIST;
+        case AccessRole::ListItem:
+            return GTK_ACCESSIBLE_ROLE_LIST_ITEM;
+        case AccessRole::Heading:
+            return GTK_ACCESSIBLE_ROLE_HEADING;
+        case AccessRole::Text:
+            return GTK_ACCESSIBLE_ROLE_LABEL;
+        case AccessRole::TextField:
+            return GTK_ACCESSIBLE_ROLE_TEXT_BOX;
+        case AccessRole::RadioButton:
+            return GTK_ACCESSIBLE_ROLE_RADIO;
+        case AccessRole::TabList:
+            return GTK_ACCESSIBLE_ROLE_TAB_LIST;
+        case AccessRole::Tab:
+            return GTK_ACCESSIBLE_ROLE_TAB;
+        case AccessRole::Document:
+            return GTK_ACCESSIBLE_ROLE_DOCUMENT;
+        case AccessRole::Menu:
+            return GTK_ACCESSIBLE_ROLE_MENU;
+        case AccessRole::MenuItem:
+            return GTK_ACCESSIBLE_ROLE_MENU_ITEM;
+        case AccessRole::Application:
+        case AccessRole::Group:
+            break;
     }
     return GTK_ACCESSIBLE_ROLE_GROUP;
 }
@@ -106,9 +124,10 @@ AccessNode own(const AccessNode& node) {
 }
 
 bool same_own(const AccessNode& shown, const AccessNode& node) {
-    return shown.role == node.role && shown.label == node.label && shown.id == node.id && shown.value == node.value &&
-           shown.description == node.description && shown.rect == node.rect && shown.checked == node.checked &&
-           shown.selected == node.selected && shown.text == node.text && shown.actions == node.actions;
+    return shown.role == node.role && shown.label == node.label && shown.id == node.id &&
+           shown.value == node.value && shown.description == node.description && shown.rect == node.rect &&
+           shown.checked == node.checked && shown.selected == node.selected && shown.text == node.text &&
+           shown.actions == node.actions;
 }
 
 // What a screen reader reads after the name: the value, a state shown as
@@ -126,7 +145,9 @@ std::string description_of(const AccessNode& node) {
     return out;
 }
 
-GtkAccessibleTristate tristate(bool on) { return on ? GTK_ACCESSIBLE_TRISTATE_TRUE : GTK_ACCESSIBLE_TRISTATE_FALSE; }
+GtkAccessibleTristate tristate(bool on) {
+    return on ? GTK_ACCESSIBLE_TRISTATE_TRUE : GTK_ACCESSIBLE_TRISTATE_FALSE;
+}
 
 gboolean send_value(gpointer data) {
     auto& stand_in = *static_cast<StandIn*>(data);
@@ -147,17 +168,19 @@ void on_field_changed(GtkEditable*, gpointer data) {
 GtkWidget* make_widget(StandIn& s, const AccessNode& node) {
     const GtkAccessibleRole role = gtk_role(node.role);
     switch (s.kind) {
-    case WidgetKind::Field: {
-        GtkWidget* entry = GTK_WIDGET(g_object_new(GTK_TYPE_ENTRY, "accessible-role", role, nullptr));
-        s.changed_handler = g_signal_connect(entry, "changed", G_CALLBACK(on_field_changed), &s);
-        return entry;
-    }
-    case WidgetKind::Control: {
-        auto* control = KESA_ACCESS_CONTROL(g_object_new(KESA_TYPE_ACCESS_CONTROL, "accessible-role", role, nullptr));
-        control->stand_in = &s;
-        return GTK_WIDGET(control);
-    }
-    case WidgetKind::Group: break;
+        case WidgetKind::Field: {
+            GtkWidget* entry = GTK_WIDGET(g_object_new(GTK_TYPE_ENTRY, "accessible-role", role, nullptr));
+            s.changed_handler = g_signal_connect(entry, "changed", G_CALLBACK(on_field_changed), &s);
+            return entry;
+        }
+        case WidgetKind::Control: {
+            auto* control =
+                KESA_ACCESS_CONTROL(g_object_new(KESA_TYPE_ACCESS_CONTROL, "accessible-role", role, nullptr));
+            control->stand_in = &s;
+            return GTK_WIDGET(control);
+        }
+        case WidgetKind::Group:
+            break;
     }
     return GTK_WIDGET(g_object_new(GTK_TYPE_FIXED, "accessible-role", role, nullptr));
 }
@@ -170,14 +193,15 @@ void apply(StandIn& s, const AccessNode& node, bool fresh) {
         gtk_accessible_update_property(accessible, GTK_ACCESSIBLE_PROPERTY_LABEL, node.label.c_str(), -1);
     const std::string description = description_of(node);
     if (fresh || description != description_of(was))
-        gtk_accessible_update_property(accessible, GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, description.c_str(), -1);
+        gtk_accessible_update_property(accessible, GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, description.c_str(),
+                                       -1);
     if (node.checked && (fresh || was.checked != node.checked)) {
-        const GtkAccessibleState state =
-            node.role == AccessRole::RadioButton ? GTK_ACCESSIBLE_STATE_CHECKED : GTK_ACCESSIBLE_STATE_PRESSED;
+        const GtkAccessibleState state = node.role == AccessRole::RadioButton ? GTK_ACCESSIBLE_STATE_CHECKED
+                                                                              : GTK_ACCESSIBLE_STATE_PRESSED;
         gtk_accessible_update_state(accessible, state, tristate(*node.checked), -1);
     }
-    const bool selectable =
-        node.role == AccessRole::Tab || node.role == AccessRole::ListItem || node.role == AccessRole::MenuItem;
+    const bool selectable = node.role == AccessRole::Tab || node.role == AccessRole::ListItem ||
+                            node.role == AccessRole::MenuItem;
     if (selectable && (fresh || was.selected != node.selected))
         gtk_accessible_update_state(accessible, GTK_ACCESSIBLE_STATE_SELECTED, gboolean(node.selected), -1);
     if (s.kind == WidgetKind::Field && (fresh || was.text != node.text)) {
@@ -187,7 +211,9 @@ void apply(StandIn& s, const AccessNode& node, bool fresh) {
     }
 }
 
-int pixels(double length) { return std::max(0, static_cast<int>(std::lround(length))); }
+int pixels(double length) {
+    return std::max(0, static_cast<int>(std::lround(length)));
+}
 
 // Puts the widget at its node's rectangle, relative to its parent's widget;
 // a node that is not drawn sits at its parent's corner with no size.
@@ -245,7 +271,8 @@ void sync_children(StandIn& parent, const std::vector<AccessNode>& nodes) {
         }
         // Assistive clients list children in widget order.
         GtkWidget* widget = children[i]->widget;
-        if (gtk_widget_get_prev_sibling(widget) != previous) gtk_widget_insert_after(widget, parent.widget, previous);
+        if (gtk_widget_get_prev_sibling(widget) != previous)
+            gtk_widget_insert_after(widget, parent.widget, previous);
         previous = widget;
     }
 }
@@ -271,8 +298,8 @@ StandIn::~StandIn() {
 AccessBridge::AccessBridge(Perform perform) : m(std::make_unique<Impl>()) {
     m->perform = std::move(perform);
     m->root.bridge = m.get();
-    m->root.widget = GTK_WIDGET(g_object_ref_sink(g_object_new(GTK_TYPE_FIXED, "accessible-role",
-                                                               GTK_ACCESSIBLE_ROLE_GROUP, nullptr)));
+    m->root.widget = GTK_WIDGET(g_object_ref_sink(
+        g_object_new(GTK_TYPE_FIXED, "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr)));
     GtkWidget* layer = m->root.widget;
     // Seen by assistive clients only: nothing drawn, no pointer, no keyboard.
     gtk_widget_set_opacity(layer, 0.0);
@@ -287,7 +314,9 @@ AccessBridge::~AccessBridge() {
     g_object_unref(layer);
 }
 
-GtkWidget* AccessBridge::layer() const { return m->root.widget; }
+GtkWidget* AccessBridge::layer() const {
+    return m->root.widget;
+}
 
 void AccessBridge::sync(const AccessNode& root) {
     StandIn& r = m->root;
@@ -297,6 +326,8 @@ void AccessBridge::sync(const AccessNode& root) {
     sync_children(r, root.children);
 }
 
-const AccessBridge::Counts& AccessBridge::counts() const { return m->counts; }
+const AccessBridge::Counts& AccessBridge::counts() const {
+    return m->counts;
+}
 
 }  // namespace kesa_ui

@@ -27,7 +27,7 @@ typedef struct _GtkWidget GtkWidget;
 namespace kesa_ui {
 
 class AccessBridge {
-public:
+  public:
     using Perform = std::function<void(const std::string& id, AccessAction action,
                                        const std::optional<std::string>& value)>;
 
@@ -51,7 +51,7 @@ public:
     };
     const Counts& counts() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> m;
 };

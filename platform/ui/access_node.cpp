@@ -1,29 +1,34 @@
 #include "platform/ui/access_node.h"
 
 #include <array>
-
 #include <nlohmann/json.hpp>
 
 namespace kesa_ui {
 namespace {
 
 constexpr std::array<std::string_view, 16> kRoleNames = {
-    "application", "toolbar", "button",       "toggle",   "group", "list",     "list-item", "heading",
+    "application", "toolbar",    "button",       "toggle",   "group", "list",     "list-item", "heading",
     "text",        "text-field", "radio-button", "tab-list", "tab",   "document", "menu",      "menu-item"};
 
-constexpr std::array<std::string_view, 5> kActionNames = {"activate", "toggle", "select", "set-value", "focus"};
+constexpr std::array<std::string_view, 5> kActionNames = {"activate", "toggle", "select", "set-value",
+                                                          "focus"};
 
 std::vector<AccessAction> actions_of(const AccessNode& node) {
     if (!node.id) return {};
     switch (node.role) {
-    case AccessRole::Button:
-    case AccessRole::MenuItem: return {AccessAction::Activate};
-    case AccessRole::Toggle: return {AccessAction::Toggle};
-    case AccessRole::RadioButton:
-    case AccessRole::Tab:
-    case AccessRole::ListItem: return {AccessAction::Select};
-    case AccessRole::TextField: return {AccessAction::SetValue, AccessAction::Focus};
-    default: return {};
+        case AccessRole::Button:
+        case AccessRole::MenuItem:
+            return {AccessAction::Activate};
+        case AccessRole::Toggle:
+            return {AccessAction::Toggle};
+        case AccessRole::RadioButton:
+        case AccessRole::Tab:
+        case AccessRole::ListItem:
+            return {AccessAction::Select};
+        case AccessRole::TextField:
+            return {AccessAction::SetValue, AccessAction::Focus};
+        default:
+            return {};
     }
 }
 
@@ -49,7 +54,9 @@ nlohmann::ordered_json to_json(const AccessNode& node) {
 
 }  // namespace
 
-std::string_view access_role_name(AccessRole role) { return kRoleNames[static_cast<std::size_t>(role)]; }
+std::string_view access_role_name(AccessRole role) {
+    return kRoleNames[static_cast<std::size_t>(role)];
+}
 
 std::string_view access_action_name(AccessAction action) {
     return kActionNames[static_cast<std::size_t>(action)];
@@ -79,6 +86,8 @@ const AccessNode* find_access_node(const AccessNode& root, std::string_view id) 
     return nullptr;
 }
 
-std::string access_tree_json(const AccessNode& root) { return to_json(root).dump(2); }
+std::string access_tree_json(const AccessNode& root) {
+    return to_json(root).dump(2);
+}
 
 }  // namespace kesa_ui

@@ -59,10 +59,10 @@ struct AccessNode {
     std::optional<std::string> id{};  // stable across frames: actions address it
     std::optional<std::string> value{};
     std::optional<std::string> description{};
-    Rect rect{};                      // on screen; empty when it is not drawn
-    std::optional<bool> checked{};    // toggles and radio buttons: on or off
-    bool selected = false;            // the current tab, list item or menu item
-    std::optional<std::string> text{};  // a text field's text, or a state shown as text
+    Rect rect{};                          // on screen; empty when it is not drawn
+    std::optional<bool> checked{};        // toggles and radio buttons: on or off
+    bool selected = false;                // the current tab, list item or menu item
+    std::optional<std::string> text{};    // a text field's text, or a state shown as text
     std::vector<AccessAction> actions{};  // what the node offers, from semantic_action_bindings
     std::vector<AccessNode> children{};
 

@@ -34,7 +34,9 @@ const AccessNode* node(Viewer& v, std::string_view id) {
     return kesa_ui::find_access_node(tree, id);
 }
 
-nlohmann::json state_of(Viewer& v) { return nlohmann::json::parse(*v.app().view_state_json()); }
+nlohmann::json state_of(Viewer& v) {
+    return nlohmann::json::parse(*v.app().view_state_json());
+}
 
 void click_hit(Viewer& v, ui::HitId id) {
     const auto rect = v.app().hits().rect_of(id);
@@ -44,7 +46,8 @@ void click_hit(Viewer& v, ui::HitId id) {
 
 void click_target(Viewer& v, Kind kind, std::string_view id = {}, std::uint64_t number = 0) {
     for (const ui::SidebarTarget& t : v.app().sidebar().targets)
-        if (t.kind == kind && (id.empty() || t.id == id) && t.number == number) return v.click(t.rect.centre());
+        if (t.kind == kind && (id.empty() || t.id == id) && t.number == number)
+            return v.click(t.rect.centre());
     FAIL() << "no sidebar target of kind " << int(kind);
 }
 
@@ -67,9 +70,9 @@ bool resolved(Viewer& v, const std::string& comment_id) {
 }
 
 TEST(Accessibility, EmptyWindowOffersToOpenAPdfWhileOpeningAndAfterAnError) {
-    auto harness = kesa_ui::FrameHarness::new_with_theme(kesa_ui::State(kesa_ui::Clock::manual()),
-                                                         std::make_unique<PdfApp>(), 1280, 800,
-                                                         kesa_ui::Theme::light());
+    auto harness =
+        kesa_ui::FrameHarness::new_with_theme(kesa_ui::State(kesa_ui::Clock::manual()),
+                                              std::make_unique<PdfApp>(), 1280, 800, kesa_ui::Theme::light());
     auto& app = static_cast<PdfApp&>(harness.root());
     harness.render_frame();
     AccessNode tree = app.accessibility_with_bindings();
@@ -83,7 +86,8 @@ TEST(Accessibility, EmptyWindowOffersToOpenAPdfWhileOpeningAndAfterAnError) {
     EXPECT_EQ(kesa_ui::find_access_node(tree, "pdf.pages"), nullptr);
     EXPECT_EQ(tree.children.size(), 2u);  // the toolbar and the content: no sidebar without a document
 
-    EXPECT_TRUE(app.perform_semantic_action("pdf.open", AccessAction::Activate, std::nullopt, harness.state()));
+    EXPECT_TRUE(
+        app.perform_semantic_action("pdf.open", AccessAction::Activate, std::nullopt, harness.state()));
     EXPECT_TRUE(app.open_picker_requested());
 
     app.set_load_error("Could not open a.pdf: not a PDF");
@@ -114,9 +118,13 @@ TEST(Accessibility, ActionsDoWhatTheControlsOnScreenDo) {
         {"toggle the rail", [](Viewer& v) { return act(v, "pdf.toggle-rail", AccessAction::Toggle); },
          [](Viewer& v) { click_hit(v, {ui::HitKind::Thumbnails}); }},
         {"tool 2", [](Viewer& v) { return act(v, "pdf.tool:2", AccessAction::Select); },
-         [](Viewer& v) { click_hit(v, {ui::HitKind::Tool, 1}); }},
+         [](Viewer& v) {
+             click_hit(v, {ui::HitKind::Tool, 1});
+         }},
         {"swatch", [](Viewer& v) { return act(v, "pdf.swatch:pink", AccessAction::Select); },
-         [](Viewer& v) { click_hit(v, {ui::HitKind::Swatch, 2}); }},
+         [](Viewer& v) {
+             click_hit(v, {ui::HitKind::Swatch, 2});
+         }},
         {"resolve the thread", [&](Viewer& v) { return act(v, "pdf.comment:" + note_a + ".resolve"); },
          [&](Viewer& v) { click_target(v, Kind::ToggleResolved, note_c); }},
         {"contents tab", [](Viewer& v) { return act(v, "pdf.tab:contents", AccessAction::Select); },
@@ -165,7 +173,7 @@ TEST(Accessibility, IdentifiersThatNameNothingAreNotHandledAndChangeNothing) {
         {"pdf.signature:missing.delete", AccessAction::Activate},
         {"pdf.signature-mode:ink", AccessAction::Select},
         {"context-menu:item:0", AccessAction::Activate},  // no menu is open
-        {"pdf.next-page", AccessAction::SetValue},      // only text fields take a value
+        {"pdf.next-page", AccessAction::SetValue},        // only text fields take a value
         {"pdf.toolbar", AccessAction::Activate},
         {"pdf.nothing", AccessAction::Activate},
     };

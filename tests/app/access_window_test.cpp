@@ -3,12 +3,11 @@
 // private session bus with the accessibility registry) reads the viewer's
 // toolbar and thumbnails and moves its view with "Next page".
 
+#include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
 
 #include <cstdlib>
-
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/ui/access_bridge.h"
@@ -25,7 +24,7 @@ using kesa_ui::AccessRole;
 constexpr const char* kLauncher = "/usr/libexec/at-spi-bus-launcher";
 
 class AccessWindow : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (m_session.skip_reason()) GTEST_SKIP() << *m_session.skip_reason();
         ASSERT_TRUE(m_session.started()) << "could not start Xvfb";
@@ -45,15 +44,22 @@ struct Performed {
 };
 
 AccessNode tree(std::string toolbar_label, std::string signer) {
-    AccessNode field{.role = AccessRole::TextField, .label = "Signer name", .id = "pdf.signer", .rect = {10, 60, 200, 90}};
+    AccessNode field{
+        .role = AccessRole::TextField, .label = "Signer name", .id = "pdf.signer", .rect = {10, 60, 200, 90}};
     field.text = std::move(signer);
     return kesa_ui::semantic_action_bindings(
         AccessNode{.role = AccessRole::Application, .label = "PDF Viewer"}.with_children(
-            {AccessNode{.role = AccessRole::Toolbar, .label = std::move(toolbar_label), .rect = {0, 0, 400, 56}}
-                 .with_children({AccessNode{.role = AccessRole::Button, .label = "Next page", .id = "pdf.next-page",
+            {AccessNode{
+                 .role = AccessRole::Toolbar, .label = std::move(toolbar_label), .rect = {0, 0, 400, 56}}
+                 .with_children({AccessNode{.role = AccessRole::Button,
+                                            .label = "Next page",
+                                            .id = "pdf.next-page",
                                             .rect = {10, 10, 44, 44}},
-                                 AccessNode{.role = AccessRole::Toggle, .label = "Page thumbnails",
-                                            .id = "pdf.toggle-rail", .rect = {50, 10, 84, 44}, .checked = true}}),
+                                 AccessNode{.role = AccessRole::Toggle,
+                                            .label = "Page thumbnails",
+                                            .id = "pdf.toggle-rail",
+                                            .rect = {50, 10, 84, 44},
+                                            .checked = true}}),
              field}));
 }
 
@@ -69,9 +75,10 @@ TEST_F(AccessWindow, StandInsFollowTheTreeWhereItChangedAndCarryActionsBack) {
     setenv("GSK_RENDERER", "cairo", 1);
     ASSERT_TRUE(gtk_init_check());
     std::vector<Performed> performed;
-    kesa_ui::AccessBridge bridge([&](const std::string& id, AccessAction action, const std::optional<std::string>& value) {
-        performed.push_back({id, action, value});
-    });
+    kesa_ui::AccessBridge bridge(
+        [&](const std::string& id, AccessAction action, const std::optional<std::string>& value) {
+            performed.push_back({id, action, value});
+        });
     bridge.sync(tree("Document tools", "Ada"));
     EXPECT_EQ(bridge.counts().created, 4u);  // toolbar, its two buttons, the field
 
@@ -90,7 +97,8 @@ TEST_F(AccessWindow, StandInsFollowTheTreeWhereItChangedAndCarryActionsBack) {
     EXPECT_EQ(bridge.counts().created, 5u);
     EXPECT_EQ(bridge.counts().removed, 1u);
     GtkWidget* toolbar = nth_child(bridge.layer(), 0);
-    EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(nth_child(toolbar, 1))), GTK_ACCESSIBLE_ROLE_HEADING);
+    EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(nth_child(toolbar, 1))),
+              GTK_ACCESSIBLE_ROLE_HEADING);
     bridge.sync(tree("Tools", "Ada"));
 
     // Pressing a stand-in performs its node's action; a client's new text
@@ -120,7 +128,9 @@ TEST_F(AccessWindow, StandInsFollowTheTreeWhereItChangedAndCarryActionsBack) {
     EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(field)), "Grace Hopper");
 }
 
-bool python_has_pyatspi() { return std::system("/usr/bin/python3 -c 'import pyatspi' >/dev/null 2>&1") == 0; }
+bool python_has_pyatspi() {
+    return std::system("/usr/bin/python3 -c 'import pyatspi' >/dev/null 2>&1") == 0;
+}
 
 TEST_F(AccessWindow, ScreenReaderListsTheToolbarAndThumbnailsAndMovesTheView) {
     if (access(kLauncher, X_OK) != 0 || std::system("command -v dbus-run-session >/dev/null") != 0 ||
@@ -132,9 +142,9 @@ TEST_F(AccessWindow, ScreenReaderListsTheToolbarAndThumbnailsAndMovesTheView) {
     const std::string pdf = recipes::write_pdf("access-window.pdf", recipe).string();
 
     // The session's own settings keep accessibility off; this client needs it on.
-    const std::string output = m_session.run("env -u GTK_A11Y -u NO_AT_BRIDGE dbus-run-session -- /usr/bin/python3 " +
-                                             std::string(PV_SOURCE_DIR) + "/tests/app/access_client.py " +
-                                             PV_VIEWER_BINARY + " " + pdf);
+    const std::string output = m_session.run(
+        "env -u GTK_A11Y -u NO_AT_BRIDGE dbus-run-session -- /usr/bin/python3 " + std::string(PV_SOURCE_DIR) +
+        "/tests/app/access_client.py " + PV_VIEWER_BINARY + " " + pdf);
     const auto line = output.rfind("\n{");
     const std::string json_text = output.substr(line == std::string::npos ? 0 : line + 1);
     const auto seen = nlohmann::json::parse(json_text, nullptr, false);

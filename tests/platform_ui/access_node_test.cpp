@@ -1,6 +1,7 @@
 #include "platform/ui/access_node.h"
 
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/ui/context_menu.h"
@@ -44,7 +45,8 @@ TEST(AccessNode, BindingsFollowTheRoleOfEveryAddressableNode) {
 }
 
 TEST(AccessNode, JsonListsWhatEachNodeHasAndFindsNodesById) {
-    AccessNode field{.role = AccessRole::TextField, .label = "Search", .id = "s.input", .rect = {1, 2, 30, 40}};
+    AccessNode field{
+        .role = AccessRole::TextField, .label = "Search", .id = "s.input", .rect = {1, 2, 30, 40}};
     field.text = "";
     AccessNode toggle{.role = AccessRole::Toggle, .label = "Case", .id = "s.case", .checked = false};
     const AccessNode root = semantic_action_bindings(
@@ -93,13 +95,15 @@ TEST(ContextMenuAccess, ListsItsItemsAndChoosesTheOneAnActionNames) {
     EXPECT_FALSE(tree.children[0].selected);
     EXPECT_TRUE(tree.children[1].selected);  // highlighted
 
-    for (const char* id : {"context-menu:item:2", "context-menu:item:", "context-menu:item:1x", "context-menu:item:-1",
-                           "pdf.open"}) {
-        EXPECT_EQ(menu.perform_semantic_action(id, AccessAction::Activate).kind, ContextMenuOutcome::Kind::NotConsumed)
+    for (const char* id : {"context-menu:item:2", "context-menu:item:", "context-menu:item:1x",
+                           "context-menu:item:-1", "pdf.open"}) {
+        EXPECT_EQ(menu.perform_semantic_action(id, AccessAction::Activate).kind,
+                  ContextMenuOutcome::Kind::NotConsumed)
             << id;
         EXPECT_TRUE(menu.is_open()) << id;
     }
-    const ContextMenuOutcome chosen = menu.perform_semantic_action("context-menu:item:1", AccessAction::Activate);
+    const ContextMenuOutcome chosen =
+        menu.perform_semantic_action("context-menu:item:1", AccessAction::Activate);
     EXPECT_EQ(chosen, (ContextMenuOutcome{ContextMenuOutcome::Kind::Chosen, "delete"}));
     EXPECT_FALSE(menu.is_open());
     EXPECT_EQ(menu.perform_semantic_action("context-menu:item:0", AccessAction::Activate).kind,

@@ -43,14 +43,19 @@ TEST(AccessTree, EmptyStateFollowsTheOpenAndItsError) {
     const Case cases[] = {
         {"no document", false, std::nullopt, {"Open a PDF", "Open PDF"}},
         {"opening", true, std::nullopt, {"Opening PDF", "Opening PDF"}},
-        {"open failed", false, "Could not open a.pdf: not a PDF", {"Open a PDF", "Open PDF", "Could not open a.pdf: not a PDF"}},
+        {"open failed",
+         false,
+         "Could not open a.pdf: not a PDF",
+         {"Open a PDF", "Open PDF", "Could not open a.pdf: not a PDF"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ToolbarLayout bar = toolbar(Tool::Select);
-        const AccessNode root = build_access_tree(
-            {.toolbar = &bar, .document = {0, 56, 1280, 800}, .opening = c.opening, .load_error = c.error,
-             .open_button = kesa_ui::Rect{560, 420, 720, 460}});
+        const AccessNode root = build_access_tree({.toolbar = &bar,
+                                                   .document = {0, 56, 1280, 800},
+                                                   .opening = c.opening,
+                                                   .load_error = c.error,
+                                                   .open_button = kesa_ui::Rect{560, 420, 720, 460}});
         EXPECT_EQ(root.label, "PDF Viewer");
         const AccessNode& content = by_id(root, "pdf.content");
         EXPECT_EQ(content.label, "Document");
@@ -78,9 +83,21 @@ TEST(AccessTree, ToolbarHasItsButtonsToolsAndTheSwatchesOfMarkingTools) {
             build_access_tree({.toolbar = &bar, .tool = tool, .color = 3, .rail_visible = true});
         const AccessNode& tools = by_id(root, "pdf.toolbar");
         EXPECT_EQ(tools.label, "Document tools");
-        std::vector<std::string> expected = {"Open PDF", "Save annotated PDF", "Previous page", "Next page", "Zoom out",
-                                             "Zoom in", "Fit page or width", "Find in document", "Page thumbnails",
-                                             "Review sidebar", "Select", "Highlight", "Draw", "Note", "Sign"};
+        std::vector<std::string> expected = {"Open PDF",
+                                             "Save annotated PDF",
+                                             "Previous page",
+                                             "Next page",
+                                             "Zoom out",
+                                             "Zoom in",
+                                             "Fit page or width",
+                                             "Find in document",
+                                             "Page thumbnails",
+                                             "Review sidebar",
+                                             "Select",
+                                             "Highlight",
+                                             "Draw",
+                                             "Note",
+                                             "Sign"};
         if (tool_uses_color(tool))
             for (const char* colour : {"Yellow", "Green", "Pink", "Blue", "Purple"})
                 expected.push_back(std::string(colour) + " annotation colour");
@@ -162,8 +179,12 @@ TEST(AccessTree, SidebarShowsTheSelectedTabsEntriesWithTheirActions) {
     const std::vector<SidebarTarget> targets = {{SidebarTargetKind::Tab, 1, {}, {900, 60, 1000, 98}},
                                                 {SidebarTargetKind::Page, 2, {}, {900, 140, 1270, 170}, 1}};
     const std::string selected = "a1";
-    AccessSidebar sidebar{.rect = {896, 56, 1280, 800}, .targets = targets, .outline = outline, .comments = comments,
-                          .signatures = signatures, .selected_annotation = &selected};
+    AccessSidebar sidebar{.rect = {896, 56, 1280, 800},
+                          .targets = targets,
+                          .outline = outline,
+                          .comments = comments,
+                          .signatures = signatures,
+                          .selected_annotation = &selected};
     auto tree = [&](SidebarTab tab) {
         sidebar.tab = tab;
         return build_access_tree({.loaded = true, .current_page = 2, .page_count = 3, .sidebar = sidebar});
@@ -171,14 +192,16 @@ TEST(AccessTree, SidebarShowsTheSelectedTabsEntriesWithTheirActions) {
 
     const AccessNode on_comments = tree(SidebarTab::Comments);
     const AccessNode& panel = child(on_comments, "Review sidebar");
-    EXPECT_EQ(labels(child(panel, "Review panels")), (std::vector<std::string>{"Comments", "Contents", "Signatures"}));
+    EXPECT_EQ(labels(child(panel, "Review panels")),
+              (std::vector<std::string>{"Comments", "Contents", "Signatures"}));
     EXPECT_TRUE(by_id(panel, "pdf.tab:comments").selected);
     EXPECT_EQ(by_id(panel, "pdf.tab:contents").rect, (kesa_ui::Rect{900, 60, 1000, 98}));
     const AccessNode& first = by_id(panel, "pdf.comment:c1.open");
     EXPECT_EQ(first.label, "Check this");
     EXPECT_EQ(first.description, "Ada on page 2; 1 replies");
     EXPECT_TRUE(first.selected);
-    EXPECT_EQ(labels(first), (std::vector<std::string>{"Edit comment", "Reply", "Resolve comment", "Delete comment"}));
+    EXPECT_EQ(labels(first),
+              (std::vector<std::string>{"Edit comment", "Reply", "Resolve comment", "Delete comment"}));
     EXPECT_EQ(by_id(panel, "pdf.comment:c2.open").label, "Empty comment");
     EXPECT_EQ(by_id(panel, "pdf.comment:c2.resolve").label, "Reopen comment");
     EXPECT_EQ(kesa_ui::find_access_node(panel, "pdf.outline:0"), nullptr);
@@ -202,7 +225,8 @@ TEST(AccessTree, SidebarShowsTheSelectedTabsEntriesWithTheirActions) {
 TEST(AccessTree, IdentifiersReadBackOnlyInTheirOwnForms) {
     EXPECT_EQ(access_id_tab("pdf.tab:contents"), SidebarTab::Contents);
     EXPECT_EQ(access_id_tab("pdf.tab:signatures"), SidebarTab::Signatures);
-    for (const char* id : {"pdf.tab:notes", "pdf.tab:", "pdf.tab:Comments", "pdf.tab:comments ", "pdf.tabs:comments"})
+    for (const char* id :
+         {"pdf.tab:notes", "pdf.tab:", "pdf.tab:Comments", "pdf.tab:comments ", "pdf.tabs:comments"})
         EXPECT_EQ(access_id_tab(id), std::nullopt) << id;
     EXPECT_EQ(access_id_tool("pdf.tool:2"), Tool::Highlight);
     EXPECT_EQ(access_id_tool("pdf.tool:5"), Tool::Sign);
