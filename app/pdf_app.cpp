@@ -16,13 +16,8 @@
 #include "platform/ui/theme.h"
 
 namespace pdf_viewer::app {
-namespace {
 
-constexpr std::string_view kSaveNeedsPdfium = "Saving annotations needs the pdfium backend";
-
-}  // namespace
-
-PdfApp::PdfApp(const EnvLookup& env, engine::BlobAccess blobs)
+PdfApp::PdfApp(const EnvLookup& env, engine::BlobAccess blobs, WorkerLink link)
     : m_blob_contains(blobs.contains),
       m_registry(std::make_unique<kesa_actions::ActionRegistry>()),
       m_host(std::make_unique<kesa_actions::ActionHost>(*m_registry)),
@@ -30,7 +25,8 @@ PdfApp::PdfApp(const EnvLookup& env, engine::BlobAccess blobs)
     m_sidebar = ui::make_sidebar(m_author);
     if (auto registered = actions::register_typed_action_receiver(*m_registry); !registered)
         spdlog::error("registering the review action receiver failed: {}", registered.error().message);
-    m_worker = engine::connect(std::move(blobs));
+    if (link == WorkerLink::Connect) m_worker = engine::connect(std::move(blobs));
+    m_files.home = env("HOME").value_or(std::string());
 }
 
 PdfApp::~PdfApp() = default;
@@ -39,12 +35,16 @@ void PdfApp::update(kesa_ui::State& state) {
     m_now = state.now();
     watch_room(state);
     drain_worker_results();
+    sync_search(state);
+    finish_pending_region_copy(state);
     if (!sync_annotation_record(state)) return;
+    update_file_flows(state);
     if (crdt::Document* doc = state.document()) {
         seed_demo_review(*doc);
         if (m_session.loaded) sync_page_plan(*doc);
         refresh_review(*doc);
     }
+    publish_search_catalog(state);
     m_status.tick(m_now);
     if (m_ready_step && m_session.loaded && !m_session.pending_sync && m_review.version() > 0 &&
         !m_view.regions.window.is_empty() && m_ready_step(*this, state)) {
@@ -142,10 +142,13 @@ bool PdfApp::needs_redraw() const {
 
 // A composition in flight counts too: the pages it brings change the picture,
 // so hosts keep collecting results and screenshots wait for it. So does a
-// visible page whose picture is still being rendered.
+// visible page whose picture is still being rendered, and a scene's set-up
+// that has not run yet.
 bool PdfApp::busy() const {
     return m_session.open_ticket.has_value() || m_session.pending_sync ||
-           m_session.pending_composition.has_value() || m_visible_bitmaps_missing || m_last_frame_animating;
+           m_session.pending_composition.has_value() || m_visible_bitmaps_missing || m_last_frame_animating ||
+           m_pending_region.has_value() || search_busy() || static_cast<bool>(m_ready_step) || catalog_pending() ||
+           m_files.save_ticket.has_value() || m_files.import_ticket.has_value() || m_files.ready_import.has_value();
 }
 
 void PdfApp::set_status_message(std::string text) {
@@ -161,13 +164,6 @@ void PdfApp::clear_status_message() {
 void PdfApp::set_load_error(std::string message, engine::OpenErrorKind kind) {
     m_status.load_error = std::move(message);
     m_status.load_error_kind = kind;
-    request_redraw();
-}
-
-void PdfApp::request_open_picker() {
-    if (m_open_picker_requested) return;
-    m_open_picker_requested = true;
-    spdlog::debug("open picker requested");
     request_redraw();
 }
 
@@ -188,29 +184,6 @@ void PdfApp::show_sample(SampleDocument sample) {
 void PdfApp::show_opening(const std::string& path) {
     m_session.open_ticket = OpenTicket{engine::RequestId{}, path};
     set_status_message(std::string(kOpeningStatus));
-}
-
-void PdfApp::request_save_picker() {
-    if (!m_session.has_raster()) return set_status_message(std::string(kSaveNeedsPdfium));
-    if (m_save_picker_requested) return;
-    m_save_picker_requested = true;
-    spdlog::debug("save picker requested");
-    request_redraw();
-}
-
-void PdfApp::open_search() {
-    if (!m_view.search_open) {
-        m_view.search_open = true;
-        ui::relayout(m_view, m_tools.tool);
-    }
-    request_redraw();
-}
-
-void PdfApp::close_search() {
-    if (!m_view.search_open) return;
-    m_view.search_open = false;
-    ui::relayout(m_view, m_tools.tool);
-    request_redraw();
 }
 
 void PdfApp::select_tool(ui::Tool tool) {

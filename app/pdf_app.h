@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "app/document_session.h"
+#include "app/file_flows.h"
 #include "app/launch_config.h"
 #include "app/pdf_operation.h"
 #include "app/sample_document.h"
@@ -33,6 +34,7 @@
 #include "ui/page_bubble.h"
 #include "ui/rail.h"
 #include "ui/review_view.h"
+#include "ui/search_state.h"
 #include "ui/selection_state.h"
 #include "ui/sidebar.h"
 #include "ui/toolbar.h"
@@ -55,6 +57,10 @@ struct PlanApplied;
 struct PlanFailed;
 }  // namespace pdf_viewer::engine::result
 
+namespace kesa_ui {
+class Clipboard;
+}
+
 namespace pdf_viewer::app {
 
 inline constexpr std::string_view kTypeName = "pdf_viewer::app::PdfApp";
@@ -71,13 +77,18 @@ struct MenuTarget {
     std::string id;
 };
 
+// Whether the application connects to the PDF worker; Absent runs it as
+// when the worker could not be started.
+enum class WorkerLink { Connect, Absent };
+
 class PdfApp final : public kesa_ui::Widget {
 public:
     // Reads the author (MORVA_APP_ID) from `env` and connects to the PDF
     // worker, starting its thread with the first application. `blobs` is the
     // room's content store, which serves imported pages; without it imports
     // are refused.
-    explicit PdfApp(const EnvLookup& env = process_env(), engine::BlobAccess blobs = {});
+    explicit PdfApp(const EnvLookup& env = process_env(), engine::BlobAccess blobs = {},
+                    WorkerLink link = WorkerLink::Connect);
     ~PdfApp() override;
 
     // kesa_ui::Widget
@@ -90,6 +101,7 @@ public:
     std::string_view app_name() const override { return kAppName; }
     std::string_view short_name() const override { return kAppShortName; }
     kesa_ui::Rect content_rect() const override { return m_view.regions.window; }
+    // The search field, while it has focus, takes the input method's text.
     bool document_changed() const override { return m_document_changed; }
     void clear_document_changed() override { m_document_changed = false; }
     std::optional<record::RecordDescriptor> annotation_record() const override {
@@ -98,7 +110,8 @@ public:
     void focus_changed(bool focused) override;
     base::Result<bool> apply_operation(std::string_view type, std::string_view json) override;
     std::optional<std::string> view_state_json() const override;
-    // The review sidebar's editor, while open, takes the keyboard and the input method.
+    // The review sidebar's editor, while open, and the password field of a
+    // protected file take the keyboard and the input method.
     std::optional<kesa_ui::Rect> ime_cursor_rect() const override;
     bool text_input_focused() const override;
     bool needs_frame() const override;
@@ -111,10 +124,11 @@ public:
     bool perform_semantic_action(std::string_view id, kesa_ui::AccessAction action,
                                  const std::optional<std::string>& value, kesa_ui::State& state) override;
 
-    // Sends an open request for `path` to the PDF worker: the open ticket is
-    // taken and the status reads "Opening PDF…". A document on screen stays
-    // until the result arrives. Failing to send reports the open failure.
-    void start_open(const std::string& path);
+    // Sends an open request for `path` (with the file's password, if given)
+    // to the PDF worker: the open ticket is taken and the status reads
+    // "Opening PDF…". A document on screen stays until the result arrives.
+    // Failing to send reports the open failure.
+    void start_open(const std::string& path, std::optional<base::Secret> password = std::nullopt);
     // Shows the built-in sample, drawn from its content blocks; its demo
     // review is seeded into its shared record once per room.
     void show_sample(SampleDocument sample);
@@ -137,6 +151,23 @@ public:
     // Reveals a comment thread in the review sidebar and opens the editor on
     // its body, as a press on the body does; false when there is no such thread.
     bool edit_comment(std::string_view comment_id);
+    // Opens the search bar with `query` typed into its field and runs it.
+    void search_for(std::string_view query);
+
+    // File operations from the action framework: Open and SaveAs, with a
+    // path or through a picker; any other operation is applied as a view
+    // operation. Pending means the outcome comes later, from poll_file_operation.
+    FileOutcome perform_file_operation(InvocationId invocation, std::string_view type, std::string_view json);
+    // With `cancel`, cancels the invocation's pending file operation;
+    // otherwise hands over its finished outcome, once; nothing while it runs.
+    std::optional<FileOutcome> poll_file_operation(InvocationId invocation, bool cancel);
+    // Sends the annotated PDF to the worker for `path` (used as given):
+    // true when the save went out. Guards and failures end as the status.
+    bool start_save(const std::string& path);
+    // Sends the pages of a PDF or image at `path` to be imported after the
+    // current page. Guards and failures end as the status.
+    void start_import(const std::string& path);
+    const FileFlows& files() const { return m_files; }
 
     // Replaces the status message; it shows as a toast that fades by itself.
     void set_status_message(std::string text);
@@ -161,6 +192,7 @@ public:
     const ui::ReviewView& review() const { return m_review; }
     const ui::SidebarState& sidebar() const { return m_sidebar; }
     ui::SidebarState& sidebar() { return m_sidebar; }
+    const ui::SearchState& search() const { return m_search; }
     const ui::FrameHits& hits() const { return m_hits; }
     const kesa_ui::ContextMenu& context_menu() const { return m_menu; }
     // The selection toolbar as drawn in the last frame, while one shows.
@@ -174,7 +206,7 @@ public:
     const std::vector<document::PagePlanEntry>& composed_plan() const { return m_session.composed.plan; }
     const std::optional<std::string>& status_message() const { return m_status.message; }
     const std::optional<std::string>& load_error() const { return m_status.load_error; }
-    bool open_picker_requested() const { return m_open_picker_requested; }
+    bool open_picker_requested() const { return m_files.open_picker.has_value(); }
     ui::EmptySituation empty_situation() const;
     const kesa_ui::Rect& toolbar_rect() const { return m_view.regions.toolbar; }
     const kesa_ui::Rect& document_rect() const { return m_view.regions.document; }
@@ -204,7 +236,36 @@ private:
     void handle_plan_applied(const engine::result::PlanApplied& applied);
     void handle_plan_failed(const engine::result::PlanFailed& failed);
     void report_open_failure(const std::string& path, std::string_view message, engine::OpenErrorKind kind);
+
+    // File flows (pdf_app_files.cpp, pdf_app_file_operations.cpp, pdf_app_password.cpp).
     void request_open_picker();
+    void update_file_flows(kesa_ui::State& state);
+    void poll_open_picker();
+    void poll_save_picker();
+    void poll_import_picker();
+    void handle_file_result(engine::WorkerResult& result);
+    void handle_import_ready(engine::result::ImportReady& ready);
+    void add_ready_import(kesa_ui::State& state);
+    void handle_save_prepared(const engine::result::SavePrepared& prepared);
+    void finish_save(const engine::SaveTicket& ticket, std::optional<std::string> failure);
+    bool is_current_save(const engine::SaveTicket& ticket) const;
+    void complete_file_action(FileActionKind kind, FileOutcome outcome);
+    void forget_document_work();
+    void complete_open_action();
+    FileOutcome open_with_path(InvocationId invocation, const std::string& path);
+    FileOutcome open_with_picker(InvocationId invocation);
+    FileOutcome save_with_path(InvocationId invocation, const std::string& path);
+    FileOutcome save_with_picker(InvocationId invocation);
+    void cancel_file_action();
+    void open_succeeded();
+    void open_failed(const std::string& path, const engine::result::OpenFailed& failed);
+    void ask_password(const std::string& path, bool wrong);
+    void dismiss_password();
+    bool route_to_password(const kesa_ui::Event& event);
+    bool password_field_focused() const;
+    void submit_password();
+    std::optional<ui::PasswordFieldView> password_field_view();
+    void draw_password_prompt(kesa_ui::DrawContext& ctx);
 
     // Frame preparation and drawing (pdf_app_frame.cpp).
     void prepare_frame(kesa_ui::DrawContext& ctx);
@@ -260,6 +321,31 @@ private:
     void place_signature(const ui::PagePoint& at, kesa_ui::State& state);
     void select_placed_signature(std::size_t index);
     void delete_placed_signature(const std::string& id, kesa_ui::State& state);
+    // The search bar (pdf_app_search.cpp).
+    void run_search();
+    void sync_search(kesa_ui::State& state);
+    void request_search_texts();
+    void lay_out_pages_for_search(kesa_ui::TextRenderer& text);
+    bool search_read_up_to(std::uint64_t page) const;
+    bool handle_search_key(const kesa_ui::Key& key, kesa_ui::State& state);
+    bool handle_search_input(const kesa_ui::Event& event);
+    bool on_search_press(const kesa_ui::PointerPress& press);
+    void go_to_search_result(const GoToSearchResult& go);
+    void resolve_search_result(std::uint64_t index, std::uint64_t page);
+    void add_search_overlays(ui::PageOverlays& overlays, std::uint32_t page) const;
+    void draw_search(kesa_ui::DrawContext& ctx);
+    bool search_busy() const;
+
+    // Copying to the clipboard (pdf_app_clipboard.cpp).
+    bool copy_selection(kesa_ui::Clipboard& clipboard);
+    void finish_region(kesa_ui::State& state);
+    void copy_region(const ui::RegionDrag& region, kesa_ui::State& state);
+    void finish_pending_region_copy(kesa_ui::State& state);
+
+    // Publishing to the search catalog (pdf_app_catalog.cpp).
+    std::pair<std::uint64_t, std::uint64_t> catalog_stamps() const;
+    bool catalog_pending() const;
+    void publish_search_catalog(kesa_ui::State& state);
 
     // The page rail (pdf_app_rail.cpp).
     double thumbnail_aspect() const;
@@ -306,6 +392,29 @@ private:
     ui::CanvasFrame m_canvas;  // built by prepare_frame for draw
     ui::PageLayers m_page_layers;
 
+    // The search bar; a go-to of a hit that waits for the pages before it to be read.
+    struct DeferredGoTo {
+        std::uint64_t index = 0;
+        std::uint64_t page = 1;
+    };
+    ui::SearchState m_search;
+    std::optional<DeferredGoTo> m_deferred_go_to;
+    bool m_search_field_drag = false;  // a press in the field is selecting its text
+    bool m_text_worker_down = false;   // the last text request could not be sent
+    bool m_paste_pending = false;      // the field waits for the clipboard's text
+    // A region copy that waits for its page's picture.
+    struct PendingRegionCopy {
+        ui::RegionDrag region;
+        ui::BitmapKey key;
+    };
+    std::optional<PendingRegionCopy> m_pending_region;
+    // What the search catalog holds from us, the state it was published
+    // from (the document and review; the known texts and hits) and when.
+    std::vector<std::string> m_catalog_published;
+    std::optional<std::uint64_t> m_catalog_document_stamp;
+    std::optional<std::uint64_t> m_catalog_search_stamp;
+    std::optional<kesa_ui::Instant> m_catalog_published_at;
+
     kesa_ui::PageSidebar m_rail{kThumbnailAspect, std::string(kRailTitle), std::string(kRailAddLabel)};
     kesa_ui::ContextMenu m_menu;
     std::optional<MenuTarget> m_menu_target;
@@ -330,9 +439,7 @@ private:
     ReadyStep m_ready_step;
     bool m_bubble_pinned = false;
 
-    bool m_open_picker_requested = false;
-    bool m_save_picker_requested = false;
-    bool m_import_picker_requested = false;
+    FileFlows m_files;
     bool m_redraw = true;
     bool m_last_frame_animating = false;
     bool m_visible_bitmaps_missing = false;

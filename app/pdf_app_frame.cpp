@@ -79,6 +79,7 @@ void PdfApp::prepare_frame(kesa_ui::DrawContext& ctx) {
         m_session.cache.evict(m_frame);
     } else {
         ensure_block_layouts(text, visible);
+        lay_out_pages_for_search(text);
         if (rail_shown) {
             std::vector<std::size_t> thumbs;
             for (const kesa_ui::RailThumb& thumb : m_rail.visible_thumbs()) thumbs.push_back(thumb.index);
@@ -152,6 +153,7 @@ ui::PageOverlays PdfApp::overlays_of(std::uint32_t page) const {
     if (m_selection.region && m_selection.region->page == page)
         o.region = normalised(m_selection.region->start, m_selection.region->current);
     if (m_selection.text && m_selection.text->page == page && !m_selection.text->is_empty()) o.selection = selection_rects();
+    add_search_overlays(o, page);
     return o;
 }
 
@@ -242,7 +244,7 @@ ui::ToolbarView PdfApp::toolbar_view() const {
             .search_open = m_view.search_open,
             .zoom_mode = m_view.zoom_mode.kind,
             .zoom = m_view.viewport.zoom(),
-            .open_enabled = !m_open_picker_requested,
+            .open_enabled = !m_files.open_picker,
             .save_enabled = m_session.has_raster(),
             .pointer = m_pointer,
             .pointer_down = m_pointer_down,
@@ -261,6 +263,8 @@ void PdfApp::draw(kesa_ui::DrawContext& ctx) {
     ctx.scene.fill_rect(m_view.regions.window, ctx.theme.colors.window);
     draw_document_area(ctx);
     draw_panels(ctx);
+    draw_search(ctx);
+    draw_password_prompt(ctx);
     draw_toolbar_and_bubbles(ctx);
     m_last_frame_animating = false;
 }
@@ -272,6 +276,7 @@ void PdfApp::draw_document_area(kesa_ui::DrawContext& ctx) {
                                       .error_kind = m_status.load_error_kind,
                                       .pointer = m_pointer,
                                       .pointer_down = m_pointer_down,
+                                      .password = password_field_view(),
                                       .title_size = m_view.text.large,
                                       .body_size = m_view.text.body};
         m_empty_hits = ui::draw_empty_state(ctx, doc, view);

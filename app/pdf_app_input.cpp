@@ -4,6 +4,7 @@
 
 #include "app/pdf_app.h"
 #include "document/review_action.h"
+#include "platform/ui/state.h"
 
 namespace pdf_viewer::app {
 namespace {
@@ -42,7 +43,9 @@ bool PdfApp::handle_event(const kesa_ui::Event& event, kesa_ui::State& state) {
         const kesa_ui::ContextMenuOutcome outcome = m_menu.handle_event(event);
         if (outcome.kind != kesa_ui::ContextMenuOutcome::Kind::NotConsumed) return handle_menu_outcome(outcome, state);
     }
+    if (route_to_password(event)) return true;
     if (sidebar_editor_takes(event, state)) return true;
+    if (handle_search_input(event)) return true;
     if (const auto* key = std::get_if<Key>(&event)) return handle_key(*key, state);
     if (const auto* move = std::get_if<kesa_ui::PointerMove>(&event)) return on_move(move->pos);
     if (const auto* press = std::get_if<kesa_ui::PointerPress>(&event)) {
@@ -70,6 +73,20 @@ bool PdfApp::handle_event(const kesa_ui::Event& event, kesa_ui::State& state) {
     return false;
 }
 
+// Two text fields take typing: the review sidebar's comment editor while it
+// is open, else the search field while it has focus.
+bool PdfApp::text_input_focused() const {
+    return password_field_focused() || (m_sidebar.editor && !m_view.regions.sidebar.is_empty()) ||
+           (m_search.open && m_search.focused);
+}
+
+std::optional<kesa_ui::Rect> PdfApp::ime_cursor_rect() const {
+    if (password_field_focused()) return m_files.password.field.cursor_rect();
+    if (m_sidebar.editor && !m_view.regions.sidebar.is_empty()) return m_sidebar.editor->field.cursor_rect();
+    if (m_search.open && m_search.focused) return m_search.field.cursor_rect();
+    return std::nullopt;
+}
+
 bool PdfApp::handle_menu_outcome(const kesa_ui::ContextMenuOutcome& outcome, kesa_ui::State& state) {
     request_redraw();
     if (outcome.kind == kesa_ui::ContextMenuOutcome::Kind::Chosen && outcome.id == kDeleteItem && m_menu_target) {
@@ -95,9 +112,9 @@ void PdfApp::open_mark_menu(MenuTarget target, kesa_ui::Point at) {
 }
 
 bool PdfApp::handle_key(const Key& key, kesa_ui::State& state) {
-    if (m_view.search_open) {
-        // The search field takes the keys; these close the bar.
-        if (key.key == "Escape" || (command_held(key.modifiers) && is_any(key.key, {"f", "F"}))) close_search();
+    if (m_search.open && handle_search_key(key, state)) return true;
+    if (command_held(key.modifiers) && is_any(key.key, {"c", "C"})) {
+        (void)copy_selection(state.clipboard());
         return true;
     }
     if (command_held(key.modifiers)) return handle_command_key(key);

@@ -39,12 +39,12 @@ std::vector<ui::ShownPage> own_pages(const DocumentSession& session) {
 
 }  // namespace
 
-void PdfApp::start_open(const std::string& path) {
+void PdfApp::start_open(const std::string& path, std::optional<base::Secret> password) {
     using Kind = engine::OpenErrorKind;
     if (!m_worker) return report_open_failure(path, kWorkerUnavailable, Kind::WorkerUnavailable);
     auto request_id = engine::next_request_id();
     if (!request_id) return report_open_failure(path, request_id.error().message, Kind::Other);
-    if (auto sent = m_worker->submit(engine::request::Open{path, *request_id}); !sent)
+    if (auto sent = m_worker->submit(engine::request::Open{path, *request_id, std::move(password)}); !sent)
         return report_open_failure(path, sent.error().message, Kind::WorkerUnavailable);
     m_session.open_ticket = OpenTicket{*request_id, path};
     set_status_message(std::string(kOpeningStatus));
@@ -105,6 +105,7 @@ void PdfApp::handle_opened(engine::result::Opened& opened) {
     m_session.open_ticket.reset();
     install_document(path, opened.open, opened.document());
     clear_status_message();
+    open_succeeded();
     if (auto kept = m_worker->submit(engine::request::KeepDocument{m_session.raster_doc}); !kept)
         set_status_message(fmt::format("PDF source activation failed: {}", kept.error().message));
     request_redraw();
@@ -123,6 +124,7 @@ void PdfApp::drain_worker_results() {
             m_session.open_ticket.reset();
             if (m_status.message == kOpeningStatus) clear_status_message();
             report_open_failure(path, failed->message, failed->kind);
+            open_failed(path, *failed);
         } else if (auto* superseded = std::get_if<SupersededOpen>(&result)) {
             if (!m_session.open_ticket || m_session.open_ticket->request_id != superseded->open.request_id) continue;
             m_session.open_ticket.reset();
@@ -152,10 +154,9 @@ void PdfApp::drain_worker_results() {
             handle_plan_applied(*applied);
         } else if (auto* plan_failed = std::get_if<PlanFailed>(&result)) {
             handle_plan_failed(*plan_failed);
+        } else {
+            handle_file_result(result);
         }
-        // Imports and saves answer requests this application sends from its
-        // page rail and save flow; until those send any, such a result is for
-        // a document it does not show and is dropped.
     }
 }
 

@@ -13,7 +13,6 @@ namespace pdf_viewer::app {
 namespace {
 
 constexpr std::string_view kFileOperationsNeedHost = "file operations require the lifecycle-capable operation host";
-constexpr std::string_view kFindResultGone = "Find result is no longer available";
 
 std::string_view zoom_mode_name(ui::ZoomModeKind kind) {
     switch (kind) {
@@ -40,12 +39,7 @@ base::Result<bool> PdfApp::apply_view_operation(const PdfOperation& operation) {
                    [&](const ToggleRail&) { ui::toggle_rail(m_view, m_tools.tool); },
                    [&](const OpenSearch&) { open_search(); },
                    [&](const GoToPage& go) { ui::go_to_page(m_view, go.page); },
-                   [&](const GoToSearchResult&) {
-                       // The search bar's results come with its search; until a
-                       // hit is listed at that position there is none to go to.
-                       open_search();
-                       set_status_message(std::string(kFindResultGone));
-                   },
+                   [&](const GoToSearchResult& go) { go_to_search_result(go); },
                    [](const auto&) {},
                },
                operation);
@@ -76,6 +70,12 @@ std::optional<std::string> PdfApp::view_state_json() const {
         {"search_open", m_view.search_open},
         {"narrow", m_view.narrow.value_or(false)},
         {"status", m_status.message ? nlohmann::ordered_json(*m_status.message) : nlohmann::ordered_json()},
+        {"search",
+         {{"query", m_search.field.text()},
+          {"whole_word", m_search.whole_word},
+          {"case_sensitive", m_search.match_case},
+          {"count", m_search.results.size()},
+          {"current", m_search.results.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(m_search.current)}}},
     };
     return state.dump();
 }

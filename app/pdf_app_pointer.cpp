@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include "app/pdf_app.h"
+#include "platform/ui/state.h"
 #include "ui/mark_hits.h"
 
 namespace pdf_viewer::app {
@@ -29,7 +30,10 @@ double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 bool PdfApp::on_move(Point p) {
     if (on_sidebar_move(p)) request_redraw();
     const bool was_dragging = m_selection.dragging();
-    if (m_selection.marker) {
+    if (m_search_field_drag) {
+        if (m_search.field.handle_event(kesa_ui::PointerMove{p, m_modifiers}) != kesa_ui::TextInputOutcome::Ignored)
+            request_redraw();
+    } else if (m_selection.marker) {
         m_selection.marker->drag.update(ui::page_units_at(m_view, m_selection.marker->page, p));
     } else if (m_selection.rail_resize) {
         ui::set_rail_width(m_view, p.x - m_view.regions.window.x0, m_tools.tool);
@@ -93,7 +97,9 @@ bool PdfApp::on_press(const kesa_ui::PointerPress& press, kesa_ui::State& state)
         }
         return on_toolbar_press(*hit, state);
     }
-    if (r.toolbar.contains(p) || r.search_bar.contains(p)) return true;
+    if (m_search.focused && !r.search_bar.contains(p)) m_search.focused = false;
+    if (r.search_bar.contains(p)) return on_search_press(press);
+    if (r.toolbar.contains(p)) return true;
     if (!r.sidebar.is_empty() && r.sidebar.contains(p)) return on_sidebar_press(p, state);
     if (!r.rail.is_empty() && std::abs(p.x - r.rail.x1) <= kRailGrip && p.y >= r.rail.y0) {
         m_selection.rail_resize = p.x;
@@ -124,9 +130,7 @@ bool PdfApp::on_press(const kesa_ui::PointerPress& press, kesa_ui::State& state)
 
 bool PdfApp::on_toolbar_press(ui::HitId hit, kesa_ui::State& state) {
     switch (hit.kind) {
-    case ui::HitKind::Open:
-        if (!m_open_picker_requested) request_open_picker();
-        break;
+    case ui::HitKind::Open: request_open_picker(); break;
     case ui::HitKind::Save: request_save_picker(); break;
     case ui::HitKind::Tool: select_tool(static_cast<ui::Tool>(hit.index)); break;
     case ui::HitKind::Swatch:
@@ -154,7 +158,8 @@ bool PdfApp::on_hud_press(Point p, kesa_ui::State& state) {
     const auto choice = kesa_ui::reader_hud::SelectionHud::hit(*m_hud, p);
     if (!choice) return false;
     using Kind = kesa_ui::reader_hud::HudChoice::Kind;
-    if (choice->kind == Kind::Color) highlight_selection(choice->color, state);
+    if (choice->kind == Kind::Copy) (void)copy_selection(state.clipboard());
+    else if (choice->kind == Kind::Color) highlight_selection(choice->color, state);
     else if (choice->kind == Kind::Note) note_at_selection(state);
     return true;
 }
@@ -169,6 +174,7 @@ bool PdfApp::on_page_press(const ui::PagePoint& at, const kesa_ui::PointerPress&
             return true;
         }
         if (shift_held(press.modifiers)) {
+            m_pending_region.reset();
             m_selection.region = ui::RegionDrag{at.page, units, units};
             return true;
         }
@@ -192,6 +198,7 @@ bool PdfApp::on_select_press(const ui::PagePoint& at, const kesa_ui::PointerPres
         m_selection.pan = ui::PanDrag{press.pos, m_view.viewport.scroll(), false};
         return true;
     }
+    m_pending_region.reset();
     ui::TextSelection selection{.page = at.page, .anchor = *hit, .focus = *hit, .anchor_range = {*hit, *hit}};
     selection.dragging = true;
     switch (m_selection.clicks.press(press.pos, m_now, press.click_count)) {
@@ -284,8 +291,13 @@ bool PdfApp::on_release(Point p, kesa_ui::State& state) {
         }
         return true;
     }
+    if (m_search_field_drag) {
+        m_search_field_drag = false;
+        (void)m_search.field.handle_event(kesa_ui::PointerRelease{p, 1, m_modifiers});
+        return true;
+    }
     if (m_selection.region) {
-        m_selection.region.reset();
+        finish_region(state);
         return true;
     }
     if (m_selection.text && m_selection.text->dragging) {

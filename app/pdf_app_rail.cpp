@@ -18,7 +18,6 @@ constexpr std::size_t kThumbnailRequestsPerFrame = 2;
 constexpr double kMaxThumbnailWidth = 600;
 constexpr double kMinThumbnailAspect = 0.05;
 constexpr std::string_view kDuplicatePrefix = "page-";
-constexpr std::string_view kImportNeedsPdfium = "Importing pages needs the pdfium backend";
 
 }  // namespace
 
@@ -109,13 +108,6 @@ void PdfApp::handle_rail_outcomes(kesa_ui::State& state) {
         }
     }
     request_redraw();
-}
-
-void PdfApp::request_import_picker() {
-    if (!m_session.has_raster()) return set_status_message(std::string(kImportNeedsPdfium));
-    if (m_import_picker_requested) return;
-    m_import_picker_requested = true;
-    spdlog::debug("import picker requested");
 }
 
 }  // namespace pdf_viewer::app

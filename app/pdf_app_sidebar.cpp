@@ -225,13 +225,4 @@ bool PdfApp::edit_comment(std::string_view comment_id) {
     return true;
 }
 
-std::optional<kesa_ui::Rect> PdfApp::ime_cursor_rect() const {
-    if (!text_input_focused()) return std::nullopt;
-    return m_sidebar.editor->field.cursor_rect();
-}
-
-bool PdfApp::text_input_focused() const {
-    return m_sidebar.editor && !m_view.regions.sidebar.is_empty();
-}
-
 }  // namespace pdf_viewer::app

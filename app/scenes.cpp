@@ -7,8 +7,8 @@
 namespace pdf_viewer::app {
 namespace {
 
-// The scenes drawn on the sample whose panels come with search and the page
-// rail show the sample as it opens.
+constexpr std::string_view kSearchSceneQuery = "the";
+
 bool select_word_in_phrase(PdfApp& app) {
     const engine::TextLayer* text = app.session().text(1);
     if (!text) return false;
@@ -58,6 +58,11 @@ void set_up_scene(PdfApp& app, std::string_view scene, const std::optional<std::
         });
     } else if (scene == "context-menu") {
         app.when_ready([](PdfApp& a, kesa_ui::State&) { return open_menu_on_first_mark(a); });
+    } else if (scene == "search") {
+        app.when_ready([](PdfApp& a, kesa_ui::State&) {
+            a.search_for(kSearchSceneQuery);
+            return true;
+        });
     } else if (scene == "selection-hud") {
         app.when_ready([](PdfApp& a, kesa_ui::State&) { return select_word_in_phrase(a); });
     } else if (scene == "edit-comment") {

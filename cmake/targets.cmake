@@ -31,7 +31,7 @@ function(pv_add_subfolders)
   endforeach()
 endfunction()
 
-# pv_add_fuzz_target(NAME SOURCE INSTRUMENT libs... LINKS libs...): a libFuzzer
+# pv_add_fuzz_target(NAME SOURCE [SOURCES...] INSTRUMENT libs... LINKS libs...): a libFuzzer
 # executable. The INSTRUMENT libraries are compiled with coverage so their
 # branches guide the fuzzer; everything runs under ASan and UBSan.
 function(pv_add_fuzz_target name source)
@@ -40,7 +40,7 @@ function(pv_add_fuzz_target name source)
   foreach(library IN LISTS ARG_INSTRUMENT)
     target_compile_options(${library} PRIVATE -fsanitize=fuzzer-no-link ${sanitizers})
   endforeach()
-  add_executable(${name} ${source})
+  add_executable(${name} ${source} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer ${sanitizers})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer ${sanitizers})

@@ -29,10 +29,11 @@ std::optional<WorkerResult> BlockingClient::wait_for(
 }
 
 std::optional<WorkerResult> BlockingClient::open(const std::filesystem::path& path,
-                                                 std::chrono::milliseconds timeout) {
+                                                 std::chrono::milliseconds timeout,
+                                                 std::optional<base::Secret> password) {
     auto id = next_request_id();
     if (!id) return std::nullopt;
-    if (!m_client->submit(request::Open{path, *id})) return std::nullopt;
+    if (!m_client->submit(request::Open{path, *id, std::move(password)})) return std::nullopt;
     return wait_for(
         [&](const WorkerResult& result) {
             if (const auto* opened = std::get_if<result::Opened>(&result)) return opened->request_id == *id;

@@ -22,9 +22,11 @@ public:
     std::optional<WorkerResult> wait_for(const std::function<bool(const WorkerResult&)>& accept,
                                          std::chrono::milliseconds timeout);
 
-    // Submits an Open with a fresh request id and waits for its answer
-    // (Opened or Open failed). nullopt on timeout or a refused submission.
-    std::optional<WorkerResult> open(const std::filesystem::path& path, std::chrono::milliseconds timeout);
+    // Submits an Open with a fresh request id (and the file's password, if
+    // given) and waits for its answer (Opened or Open failed). nullopt on
+    // timeout or a refused submission.
+    std::optional<WorkerResult> open(const std::filesystem::path& path, std::chrono::milliseconds timeout,
+                                     std::optional<base::Secret> password = std::nullopt);
 
 private:
     std::unique_ptr<PdfClient> m_client;

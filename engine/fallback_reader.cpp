@@ -78,7 +78,7 @@ Expected<FallbackDocument> read_with_poppler(std::span<const std::byte> bytes, s
     // A file that needs a password loads locked; one with only an owner
     // password loads readable. Both need the native backend.
     if (document->is_locked() || document->is_encrypted())
-        return fail(Kind::NeedsPassword, std::string(kEncryptedMessage));
+        return fail(Kind::Encrypted, std::string(kEncryptedMessage));
 
     const int page_count = document->pages();
     if (page_count < 1) return fail(Kind::Unreadable, std::string(kNoPagesMessage));

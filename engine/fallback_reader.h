@@ -43,7 +43,7 @@ struct FallbackDocument {
 // lays out its text. `title` becomes the display document's title: the
 // caller passes the file stem, or the display name when the path has no stem.
 // The fallback reads no metadata and no outline. Errors carry the user-facing
-// messages above and their kind (NeedsPassword for an encrypted file,
+// messages above and their kind (Encrypted for an encrypted file,
 // TooManyPages, TooLarge for text over the bounds, Unreadable for anything
 // poppler cannot read); nothing on hostile input aborts, and text is bounded
 // to 16 MiB.

@@ -56,26 +56,33 @@ std::optional<std::vector<ListedPage>> read_pages(const PdfiumDocument& document
     return pages;
 }
 
-// Parses the bytes with PDFium and reads every page size. A failure ends
-// the attempt; the caller then tries the fallback.
-std::optional<RasterSource> load_native(const PdfiumLibrary& library, std::vector<std::uint8_t> bytes) {
+// What PDFium made of the file: its pages, or a refusal for want of the
+// right password, or neither (the caller then tries the fallback).
+struct NativeAttempt {
+    std::optional<RasterSource> source;
+    bool password_refused = false;
+};
+
+// Parses the bytes with PDFium and reads every page size.
+NativeAttempt load_native(const PdfiumLibrary& library, std::vector<std::uint8_t> bytes,
+                          const base::Secret* password) {
     auto load_start = ProfileClock::now();
-    auto document = PdfiumDocument::load(library, std::move(bytes));
+    auto document = PdfiumDocument::load(library, std::move(bytes), password);
     profile("  pdfium load", load_start);
-    if (!document) return std::nullopt;
+    if (!document) return {std::nullopt, document.error().kind == base::ErrorKind::Refused};
 
     int count = (*document)->page_count();
-    if (count < 1 || count > kMaxOpenPages) return std::nullopt;
+    if (count < 1 || count > kMaxOpenPages) return {};
     auto sizes_start = ProfileClock::now();
     auto pages = read_pages(**document, count);
-    if (!pages) return std::nullopt;
+    if (!pages) return {};
     if (profiling_enabled())
         profile_line(fmt::format("[pdf-profile]   page_size loop ({} pages): {:.1f}ms", count,
                                  elapsed_ms(sizes_start)));
     RasterSource source;
     source.pages = std::move(*pages);
     source.document = std::move(*document);
-    return source;
+    return {std::move(source)};
 }
 
 Expected open_fallback(const std::filesystem::path& path, std::string display_name) {
@@ -106,7 +113,7 @@ std::string choose_title(const std::string& title, const std::filesystem::path& 
     return stem.empty() ? display_name_of(path) : stem;
 }
 
-Expected open_document(const std::filesystem::path& path) {
+Expected open_document(const std::filesystem::path& path, const base::Secret* password) {
     auto read_start = ProfileClock::now();
     auto bytes = read_bounded(path, kOpenLimitBytes);
     if (!bytes) return std::unexpected(open_error_from_read(std::move(bytes.error())));
@@ -117,8 +124,13 @@ Expected open_document(const std::filesystem::path& path) {
     std::optional<RasterSource> source;
     if (library != nullptr) {
         auto open_start = ProfileClock::now();
-        source = load_native(*library, std::move(*bytes));
+        NativeAttempt attempt = load_native(*library, std::move(*bytes), password);
         profile("Rasterizer::open (pdfium parse + page sizes)", open_start);
+        // Only the password can open it: the fallback reads no encrypted files.
+        if (attempt.password_refused)
+            return std::unexpected(OpenError{OpenErrorKind::NeedsPassword,
+                                             std::string(password ? kWrongPassword : kPasswordNeeded)});
+        source = std::move(attempt.source);
     }
     if (!source) return open_fallback(path, std::move(display_name));
 

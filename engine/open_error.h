@@ -8,7 +8,8 @@
 namespace pdf_viewer::engine {
 
 enum class OpenErrorKind : std::uint8_t {
-    NeedsPassword,      // encrypted: only the native backend could open it, without a password
+    NeedsPassword,      // PDFium asks for the password: none was given, or a wrong one
+    Encrypted,          // encrypted, and only PDFium could decrypt it, which is missing
     Unreadable,         // missing, unreadable, or not a PDF that either backend can read
     TooLarge,           // over the byte limit of the file or of its extracted text
     TooManyPages,       // over the page limit

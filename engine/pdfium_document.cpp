@@ -9,7 +9,8 @@ namespace pdf_viewer::engine {
 using pdfium::PdfiumApi;
 
 base::Result<std::unique_ptr<PdfiumDocument>> PdfiumDocument::load(const PdfiumLibrary& library,
-                                                                   std::vector<std::uint8_t> bytes) {
+                                                                   std::vector<std::uint8_t> bytes,
+                                                                   const base::Secret* password) {
     // The load and the last-error read form one locked step, so no other call
     // can overwrite the error in between.
     struct Loaded {
@@ -17,7 +18,7 @@ base::Result<std::unique_ptr<PdfiumDocument>> PdfiumDocument::load(const PdfiumL
         unsigned long error;
     };
     Loaded loaded = library.with_lock([&](const PdfiumApi& api) {
-        auto* handle = api.FPDF_LoadMemDocument64(bytes.data(), bytes.size(), nullptr);
+        auto* handle = api.FPDF_LoadMemDocument64(bytes.data(), bytes.size(), password ? password->c_str() : nullptr);
         return Loaded{handle, handle ? 0UL : api.FPDF_GetLastError()};
     });
     if (loaded.handle == nullptr) {

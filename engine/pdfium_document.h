@@ -12,15 +12,19 @@
 #include "engine/pdfium_api.h"
 #include "engine/pdfium_library.h"
 #include "platform/base/result.h"
+#include "platform/base/secret.h"
 
 namespace pdf_viewer::engine {
 
 class PdfiumDocument {
 public:
-    // Parses `bytes` with no password. Fails with Refused when PDFium asks
-    // for a password and Corrupt for any other load error.
+    // Parses `bytes`, with `password` (UTF-8) when one is given; PDFium
+    // itself tries its Latin-1 form on files of the older encryption
+    // revisions, which store that. Fails with Refused when PDFium asks for a
+    // password (none given, or a wrong one) and Corrupt for any other load error.
     static base::Result<std::unique_ptr<PdfiumDocument>> load(const PdfiumLibrary& library,
-                                                              std::vector<std::uint8_t> bytes);
+                                                              std::vector<std::uint8_t> bytes,
+                                                              const base::Secret* password = nullptr);
 
     // Wraps a document PDFium created in memory (no backing bytes).
     static std::unique_ptr<PdfiumDocument> adopt(const PdfiumLibrary& library,

@@ -72,7 +72,8 @@ std::optional<WorkerResult> WorkerJobs::run_job(ClientId client, Job& job, const
     return std::visit(
         Overloaded{
             [&](request::Open& open) -> std::optional<WorkerResult> {
-                auto opened = open_document(open.path);
+                auto opened = open_document(open.path, open.password ? &*open.password : nullptr);
+                open.password.reset();
                 if (!opened)
                     return result::OpenFailed{open.request_id, std::move(opened.error().message),
                                               opened.error().kind};

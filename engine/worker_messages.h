@@ -18,10 +18,11 @@
 #include "engine/picture.h"
 #include "engine/text_layer.h"
 #include "engine/worker_ids.h"
+#include "platform/base/secret.h"
 
 namespace pdf_viewer::engine {
 
-// The review content a save draws into its pages; defined with the save job.
+// The review content a save draws into its pages (engine/save_content.h).
 struct SaveContent;
 
 // Identifies one save through its Save, Publish save and Discard save.
@@ -56,9 +57,12 @@ struct PreparedImport {
 
 namespace request {
 
+// `password` opens an encrypted file; the worker wipes it once the file is
+// parsed, and a superseded Open comes back without it.
 struct Open {
     std::filesystem::path path;
     RequestId request_id;
+    std::optional<base::Secret> password = std::nullopt;
 };
 struct KeepDocument {
     RasterDocId document;

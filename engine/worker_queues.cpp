@@ -112,8 +112,10 @@ base::Status WorkerQueues::submit(ClientId client, Request request) {
         Overloaded{
             [&](request::Open& open) -> base::Status {
                 TRY_STATUS(gate_small());
-                if (auto replaced = m_open_lane.store(client, std::move(open)))
+                if (auto replaced = m_open_lane.store(client, std::move(open))) {
+                    replaced->password.reset();
                     m_small.push_back({client, result::SupersededOpen{std::move(*replaced)}});
+                }
                 purge_page_jobs(client);
                 m_plan_lane.remove(client);
                 return {};

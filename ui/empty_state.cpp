@@ -98,7 +98,8 @@ void draw_file_glyph(kesa_ui::Scene& scene, const Rect& box, Color color) {
 std::string_view error_subtitle(engine::OpenErrorKind kind) {
     using Kind = engine::OpenErrorKind;
     switch (kind) {
-        case Kind::NeedsPassword: return kPasswordSubtitle;
+        case Kind::NeedsPassword:
+        case Kind::Encrypted: return kPasswordSubtitle;
         case Kind::Unreadable: return kUnreadableSubtitle;
         case Kind::TooLarge:
         case Kind::TooManyPages:
@@ -134,7 +135,9 @@ EmptyStateHits draw_empty_state(kesa_ui::DrawContext& ctx, const Rect& area,
     const Size subtitle_size = ctx.text.measure_styled(subtitle, subtitle_style);
     const Size label_size = ctx.text.measure_styled(kOpenButtonLabel, label_style);
     const bool opening = view.situation == EmptySituation::Opening;
-    const double tail = opening ? kTrackGap + kTrackSize.height : kButtonGap + kButtonHeight;
+    const bool asking = view.situation == EmptySituation::OpenFailed && view.password;
+    const double field = asking ? kButtonGap + password_field_height(*view.password) : 0;
+    const double tail = opening ? kTrackGap + kTrackSize.height : field + kButtonGap + kButtonHeight;
     const double total = kIconSize.height + kIconGap + title_size.height + kTitleGap +
                          subtitle_size.height + tail;
 
@@ -157,6 +160,11 @@ EmptyStateHits draw_empty_state(kesa_ui::DrawContext& ctx, const Rect& area,
         bar.x1 = track.x0 + track.width() * kTrackFill;
         ctx.scene.fill_rounded_rect(bar, 2, c.accent);
         return hits;
+    }
+
+    if (asking) {
+        hits.password_field = draw_password_field(ctx, cx, y + kButtonGap, *view.password);
+        y += field;
     }
 
     const double width =

@@ -8,6 +8,7 @@
 #include "engine/open_error.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/forward.h"
+#include "ui/password_field.h"
 
 namespace pdf_viewer::ui {
 
@@ -29,6 +30,8 @@ struct EmptyStateView {
     engine::OpenErrorKind error_kind = engine::OpenErrorKind::Other;  // for OpenFailed
     std::optional<kesa_ui::Point> pointer;  // last pointer position, for hover
     bool pointer_down = false;        // the primary button is held
+    // The password field, when a protected file asks for its password.
+    std::optional<PasswordFieldView> password;
     double title_size = 20;
     double body_size = 14;
 };
@@ -36,6 +39,7 @@ struct EmptyStateView {
 // Hit targets recorded while drawing, tested by the next input.
 struct EmptyStateHits {
     std::optional<kesa_ui::Rect> open_button;
+    std::optional<kesa_ui::Rect> password_field;
 };
 
 // Draws the empty state centred in `area` and returns its hit targets.

@@ -44,9 +44,11 @@ struct ArrayBuilder {
 };
 
 std::int64_t room_lock_key(std::string_view room) {
-    std::int64_t key = 1469598103934665603ll;
-    for (char c : room) key = (key ^ static_cast<unsigned char>(c)) * 1099511628211ll;
-    return key;
+    // FNV-1a in unsigned arithmetic, where overflow wraps by definition; the
+    // lock takes the same 64 bits as a signed key.
+    std::uint64_t key = 14695981039346656037ull;
+    for (char c : room) key = (key ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return static_cast<std::int64_t>(key);
 }
 
 }  // namespace

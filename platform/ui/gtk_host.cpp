@@ -13,11 +13,14 @@
 
 #include "platform/store/record_set.h"
 #include "platform/ui/access_bridge.h"
+#include "platform/ui/clipboard_gdk.h"
 #include "platform/ui/frame.h"
+#include "platform/ui/pick_service.h"
 #include "platform/ui/scene.h"
 #include "platform/ui/text_renderer.h"
 #include "platform/ui/widget.h"
 #include "platform/ui/window_input.h"
+#include "platform/ui/window_pick_service.h"
 
 namespace kesa_ui {
 namespace {
@@ -301,6 +304,15 @@ void connect_input(Host& host) {
     g_signal_connect(host.im, "preedit-changed", G_CALLBACK(on_preedit_changed), &host);
 }
 
+// A picker's answer only comes to the widget through its update step: draw
+// a frame, even in an idle window.
+std::shared_ptr<WindowPickService> install_pickers(Host& host) {
+    auto pickers = std::make_shared<WindowPickService>(GTK_WINDOW(host.window), portal_window_handle(GTK_WINDOW(host.window)),
+                                                       [&host] { gtk_widget_queue_draw(host.area); });
+    install_pick_service(pickers);
+    return pickers;
+}
+
 }  // namespace
 
 int run_window(LegacyLaunchInputs& inputs, const WindowOptions& options) {
@@ -310,7 +322,8 @@ int run_window(LegacyLaunchInputs& inputs, const WindowOptions& options) {
         inputs.flush();
         return 1;
     }
-    // Assistive clients list the window's application by these names.
+    // GTK names the program so in the recent files its file dialogs record, and
+    // assistive clients list the window's application by these names.
     if (!g_get_prgname() && !options.program.empty()) g_set_prgname(options.program.c_str());
     g_set_application_name(options.title.c_str());
     Host host(inputs, options.theme);
@@ -345,9 +358,13 @@ int run_window(LegacyLaunchInputs& inputs, const WindowOptions& options) {
     const guint room_id = watch_room(host);
 
     host.scale = gtk_widget_get_scale_factor(host.window);
+    host.state().set_clipboard(gdk_clipboard(gtk_widget_get_display(host.window)));
     gtk_window_present(GTK_WINDOW(host.window));
     gtk_widget_grab_focus(host.area);
+    const auto pickers = install_pickers(host);
     g_main_loop_run(host.loop);
+    install_pick_service(nullptr);
+    pickers->shut_down();
 
     g_source_remove(term_id);
     g_source_remove(int_id);

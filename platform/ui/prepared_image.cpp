@@ -1,5 +1,7 @@
 #include "platform/ui/prepared_image.h"
 
+#include <algorithm>
+
 #include <cairo.h>
 
 namespace kesa_ui {
@@ -36,6 +38,33 @@ PreparedImage::PreparedImage(const RgbaImage& image) {
     m_surface.reset(surface, cairo_surface_destroy);
     m_width = image.width;
     m_height = image.height;
+}
+
+std::vector<std::uint8_t> PreparedImage::rgba_region(std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
+                                                     std::uint32_t y1) const {
+    x1 = std::min(x1, m_width);
+    y1 = std::min(y1, m_height);
+    std::vector<std::uint8_t> out;
+    if (!m_surface || x0 >= x1 || y0 >= y1) return out;
+    cairo_surface_flush(m_surface.get());
+    const unsigned char* data = cairo_image_surface_get_data(m_surface.get());
+    const int stride = cairo_image_surface_get_stride(m_surface.get());
+    out.reserve(static_cast<std::size_t>(x1 - x0) * (y1 - y0) * 4);
+    for (std::uint32_t y = y0; y < y1; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+        for (std::uint32_t x = x0; x < x1; ++x) {
+            const std::uint32_t px = row[x];
+            const std::uint32_t a = px >> 24;
+            std::uint32_t r = (px >> 16) & 0xff, g = (px >> 8) & 0xff, b = px & 0xff;
+            if (a != 255 && a != 0) {
+                r = std::min<std::uint32_t>((r * 255 + a / 2) / a, 255);
+                g = std::min<std::uint32_t>((g * 255 + a / 2) / a, 255);
+                b = std::min<std::uint32_t>((b * 255 + a / 2) / a, 255);
+            }
+            out.insert(out.end(), {std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), std::uint8_t(a)});
+        }
+    }
+    return out;
 }
 
 std::size_t PreparedImage::byte_size() const {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/ui/image.h"
 
@@ -25,6 +26,10 @@ public:
     std::uint32_t height() const { return m_height; }
     // Bytes held by the converted pixels.
     std::size_t byte_size() const;
+    // Straight RGBA bytes of columns [x0, x1) and rows [y0, y1), rows top to
+    // bottom; the bounds are clamped to the image. Empty when nothing is left.
+    std::vector<std::uint8_t> rgba_region(std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
+                                          std::uint32_t y1) const;
     // Borrowed: valid while this image (or a copy) lives.
     cairo_surface_t* surface() const { return m_surface.get(); }
 

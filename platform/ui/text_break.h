@@ -21,6 +21,9 @@ struct ByteRange {
 
 namespace text_break {
 
+// `utf8` without the Unicode white space around it.
+std::string_view trim_white_space(std::string_view utf8);
+
 // Byte offsets of every word boundary of `utf8`, ascending, always including
 // 0 and utf8.size(). Text the break iterator cannot take yields just those two.
 std::vector<std::size_t> word_break_offsets(std::string_view utf8);

@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <iterator>
 
+#include <string.h>
+
 #include <unicode/utf8.h>
 
 #include "platform/ui/scene.h"
@@ -16,6 +18,13 @@ namespace kesa_ui {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+constexpr std::string_view kBullet = "\xE2\x80\xA2";
+
+void wipe_string(std::string& text) {
+    text.resize(text.capacity());
+    explicit_bzero(text.data(), text.size());
+    text.clear();
+}
 
 // Text fit for a single-line field: ill-formed UTF-8 becomes U+FFFD, line
 // breaks and tabs become spaces and other control characters are dropped.
@@ -55,6 +64,17 @@ bool is_key(const Key& key, std::initializer_list<std::string_view> names) {
 }
 
 }  // namespace
+
+void TextInput::wipe() {
+    wipe_string(m_text);
+    wipe_string(m_preedit);
+    wipe_string(m_stops_text);
+    wipe_string(m_shown_text);
+    m_stops.clear();
+    m_cursor = m_anchor = m_preedit_cursor = 0;
+    m_scroll_x = 0;
+    m_dragging = false;
+}
 
 void TextInput::set_text(std::string_view text) {
     m_text = field_text(text);
@@ -152,15 +172,21 @@ TextInputOutcome TextInput::handle_key(const Key& key) {
     return TextInputOutcome::Consumed;
 }
 
+// The next stop of a move or deletion; a masked field is one word.
+std::size_t TextInput::step_from_cursor(bool forward, bool by_word) const {
+    if (by_word && m_masked) return forward ? m_text.size() : 0;
+    return forward ? (by_word ? text_break::next_word_end(m_text, m_cursor)
+                              : text_break::next_character(m_text, m_cursor))
+                   : (by_word ? text_break::previous_word_start(m_text, m_cursor)
+                              : text_break::previous_character(m_text, m_cursor));
+}
+
 TextInputOutcome TextInput::delete_towards(bool forward, bool by_word) {
     if (!selection().is_empty()) {
         replace_selection({});
         return TextInputOutcome::Changed;
     }
-    const std::size_t target = forward ? (by_word ? text_break::next_word_end(m_text, m_cursor)
-                                                  : text_break::next_character(m_text, m_cursor))
-                                       : (by_word ? text_break::previous_word_start(m_text, m_cursor)
-                                                  : text_break::previous_character(m_text, m_cursor));
+    const std::size_t target = step_from_cursor(forward, by_word);
     if (target == m_cursor) return TextInputOutcome::Consumed;
     m_anchor = target;
     replace_selection({});
@@ -174,11 +200,7 @@ void TextInput::move_cursor(bool forward, bool by_word, bool extend) {
         set_cursor(forward ? range.end : range.start);
         return;
     }
-    const std::size_t target = forward ? (by_word ? text_break::next_word_end(m_text, m_cursor)
-                                                  : text_break::next_character(m_text, m_cursor))
-                                       : (by_word ? text_break::previous_word_start(m_text, m_cursor)
-                                                  : text_break::previous_character(m_text, m_cursor));
-    set_cursor(target, extend);
+    set_cursor(step_from_cursor(forward, by_word), extend);
 }
 
 TextInputOutcome TextInput::handle_press(const PointerPress& press) {
@@ -188,7 +210,9 @@ TextInputOutcome TextInput::handle_press(const PointerPress& press) {
     }
     m_focused = true;
     const std::size_t offset = offset_at_x(press.pos.x);
-    if (press.click_count == 2) {
+    if (press.click_count == 2 && m_masked) {
+        select_all();
+    } else if (press.click_count == 2) {
         const ByteRange word = text_selection::word_boundaries(m_text, offset);
         m_anchor = word.start;
         m_cursor = word.end;
@@ -241,8 +265,18 @@ void TextInput::refresh_stops(TextRenderer& text) {
     if (display == m_stops_text && size == m_stops_size && !m_stops.empty()) return;
     const TextStyle style(m_text_size);
     m_stops.clear();
-    for (std::size_t offset : text_break::character_break_offsets(display))
-        m_stops.push_back({offset, text.index_to_x(display, style, offset)});
+    const std::vector<std::size_t> breaks = text_break::character_break_offsets(display);
+    if (m_masked) {
+        // One bullet per character; stops keep the displayed text's offsets.
+        wipe_string(m_shown_text);
+        for (std::size_t i = 1; i < breaks.size(); ++i) m_shown_text += kBullet;
+        for (std::size_t i = 0; i < breaks.size(); ++i)
+            m_stops.push_back({breaks[i], text.index_to_x(m_shown_text, style, i * kBullet.size())});
+    } else {
+        m_shown_text = display;
+        for (std::size_t offset : breaks) m_stops.push_back({offset, text.index_to_x(display, style, offset)});
+    }
+    wipe_string(m_stops_text);
     m_stops_text = display;
     m_stops_size = size;
     m_line_height = text.measure_styled("M", style).height;
@@ -283,7 +317,7 @@ void TextInput::draw(Scene& scene, TextRenderer& text, const Theme& theme) {
                         m_focused ? c.accent_soft : c.surface_pressed);
     if (m_stops_text.empty() && !m_placeholder.empty())
         text.draw_text_styled(scene, m_placeholder, {m_box.x0, top}, c.text_muted, style);
-    text.draw_text_styled(scene, m_stops_text, {left, top}, c.text_primary, style);
+    text.draw_text_styled(scene, m_shown_text, {left, top}, c.text_primary, style);
     if (!m_preedit.empty()) {
         const double x0 = left + stop_x(m_cursor);
         const double x1 = left + stop_x(m_cursor + m_preedit.size());

@@ -77,6 +77,18 @@ public:
     // Text drawn in the muted colour while the field and its preedit are empty.
     void set_placeholder(std::string placeholder) { m_placeholder = std::move(placeholder); }
 
+    // A masked field (a password) shows a bullet for each character, and
+    // treats its text as one word: word-wise moves and double clicks reach
+    // its ends, so they tell nothing of what was typed.
+    void set_masked(bool masked) {
+        m_masked = masked;
+        m_stops.clear();
+    }
+    bool masked() const { return m_masked; }
+    // Empties the field, overwriting every byte its text, preedit and the
+    // glyph positions of the last draw held first.
+    void wipe();
+
     TextInputOutcome handle_event(const Event& event);
     // True once after the text changed through editing (not set_text).
     bool take_dirty() { return std::exchange(m_dirty, false); }
@@ -103,6 +115,7 @@ private:
     TextInputOutcome handle_key(const Key& key);
     TextInputOutcome handle_press(const PointerPress& press);
     TextInputOutcome delete_towards(bool forward, bool by_word);
+    std::size_t step_from_cursor(bool forward, bool by_word) const;
     void move_cursor(bool forward, bool by_word, bool extend);
     void replace_selection(std::string_view text);
     std::string display_text() const;
@@ -118,6 +131,7 @@ private:
     std::string m_preedit;
     std::size_t m_preedit_cursor = 0;  // byte offset within the preedit
     std::string m_placeholder;
+    bool m_masked = false;
     bool m_focused = false;
     bool m_dirty = false;
     bool m_dragging = false;
@@ -127,6 +141,7 @@ private:
     // Glyph positions of the displayed text as of the last draw.
     std::vector<Stop> m_stops;
     std::string m_stops_text;
+    std::string m_shown_text;  // what is drawn: the displayed text, or its bullets
     double m_stops_size = 0;  // text size × the renderer's text scale
     double m_line_height = 0;
     double m_scroll_x = 0;

@@ -48,7 +48,7 @@ std::vector<ManifestRow> read_manifest(const std::filesystem::path& corpus) {
 
 bool is_defined_open_failure(const std::string& message) {
     for (const char* prefix : {"reading ", "file is ", "file grew beyond the ", "pdf text extraction failed: ",
-                               "encrypted PDFs require the native PDF backend",
+                               "encrypted PDFs require the native PDF backend", "the PDF needs a password",
                                "the PDF has more than the 2048-page open limit",
                                "PDF text exceeds the bounded extraction limit",
                                "pdf text extraction returned invalid UTF-8", "the PDF has no pages"}) {
@@ -72,7 +72,7 @@ TEST(Corpus, EveryFileOpensWithItsPageCountOrADefinedMessage) {
         if (row.encrypted && !row.password.empty()) {
             ASSERT_TRUE(std::holds_alternative<result::OpenFailed>(*answer));
             const auto& failed = std::get<result::OpenFailed>(*answer);
-            EXPECT_EQ(failed.message, "encrypted PDFs require the native PDF backend");
+            EXPECT_EQ(failed.message, "the PDF needs a password");
             EXPECT_EQ(failed.kind, OpenErrorKind::NeedsPassword);
             continue;
         }

@@ -129,13 +129,15 @@ TEST_F(OpenDocument, CircularBookmarksAreListedOnce) {
     }
 }
 
-TEST_F(OpenDocument, PasswordProtectedFilesEndAtTheFallbackRefusal) {
+// PDFium's refusal is the answer: the fallback, which reads no encrypted
+// files, is not asked.
+TEST_F(OpenDocument, PasswordProtectedFilesAskForTheirPassword) {
     auto plain = testing::write_pdf("secret-plain.pdf", {});
     auto encrypted = testing::encrypt_pdf(plain, "secret.pdf", testing::Cipher::Aes_128, "user-secret");
     ASSERT_TRUE(encrypted) << encrypted.error().message;
     auto opened = open_document(*encrypted);
     ASSERT_FALSE(opened);
-    EXPECT_EQ(opened.error().message, "encrypted PDFs require the native PDF backend");
+    EXPECT_EQ(opened.error().message, "the PDF needs a password");
     EXPECT_EQ(opened.error().kind, OpenErrorKind::NeedsPassword);
 }
 

@@ -183,5 +183,38 @@ TEST_F(DrawnInput, CaretStaysVisibleInLongTextAndFollowsThePreedit) {
     EXPECT_NEAR(input.cursor_rect().x0, kBox.x0, 0.01);
 }
 
+// A password field: a bullet per character however many bytes it has, the
+// caret after the bullets, word moves and double clicks that reveal no word
+// boundaries, and a wipe that leaves nothing.
+TEST_F(DrawnInput, AMaskedFieldShowsBulletsAndKeepsItsWordsToItself) {
+    input.set_masked(true);
+    lay_out_and_draw("h\xC3\xB4tel one");
+    const std::string bullets = [] {
+        std::string b;
+        for (int i = 0; i < 9; ++i) b += "\xE2\x80\xA2";
+        return b;
+    }();
+    EXPECT_NEAR(input.cursor_rect().x0, kBox.x0 + text.index_to_x(bullets, TextStyle(14), bullets.size()), 0.01);
+    EXPECT_EQ(input.text(), "h\xC3\xB4tel one");
+
+    input.handle_event(key("Left", kModCtrl));
+    EXPECT_EQ(input.cursor(), 0u) << "one word: Ctrl+Left goes to the start";
+    input.handle_event(key("Right", kModCtrl));
+    EXPECT_EQ(input.cursor(), input.text().size());
+    draw();
+    input.handle_event(PointerPress{{kBox.x0 + 2, 25}, 1, 2});
+    EXPECT_EQ(input.selection(), (ByteRange{0, input.text().size()}));
+    input.handle_event(key("BackSpace", kModCtrl));
+    EXPECT_EQ(input.text(), "");
+
+    input.insert_text("secret");
+    draw();
+    input.wipe();
+    EXPECT_EQ(input.text(), "");
+    EXPECT_EQ(input.cursor(), 0u);
+    draw();
+    EXPECT_NEAR(input.cursor_rect().x0, kBox.x0, 0.01);
+}
+
 }  // namespace
 }  // namespace kesa_ui

@@ -16,7 +16,8 @@ TEST(ErrorSubtitle, ChosenFromTheKindOfTheOpenFailure) {
         std::string_view subtitle;
     };
     const Case cases[] = {
-        {"encrypted", Kind::NeedsPassword, password},
+        {"asks for its password", Kind::NeedsPassword, password},
+        {"encrypted without PDFium", Kind::Encrypted, password},
         {"missing file or not a PDF", Kind::Unreadable, unreadable},
         {"over the size limit", Kind::TooLarge, generic},
         {"over the page limit", Kind::TooManyPages, generic},

@@ -44,6 +44,8 @@ base::Result<InfoOptions> parse_info_options(const std::vector<std::string>& arg
             options.whole_word = true;
         } else if (argument == "--case-sensitive") {
             options.case_sensitive = true;
+        } else if (argument == "--password-stdin") {
+            options.password_stdin = true;
         } else if (argument.starts_with("--")) {
             return base::fail(base::ErrorKind::Failed, "unknown option {}", argument);
         } else if (options.path.empty()) {

@@ -11,8 +11,10 @@
 namespace pdf_viewer::tools {
 
 inline constexpr std::string_view kInfoUsage =
-    "usage: pdf-viewer-info FILE.pdf [--render N|all --width W [--out PAGE.png]]\n"
-    "                                [--text N] [--find QUERY [--whole-word] [--case-sensitive]]\n";
+    "usage: pdf-viewer-info FILE.pdf [--password-stdin]\n"
+    "                                [--render N|all --width W [--out PAGE.png]]\n"
+    "                                [--text N] [--find QUERY [--whole-word] [--case-sensitive]]\n"
+    "  --password-stdin  read the PDF's password from the first line of standard input\n";
 
 struct InfoOptions {
     std::string path;
@@ -26,6 +28,7 @@ struct InfoOptions {
     std::optional<std::string> find;
     bool whole_word = false;
     bool case_sensitive = false;
+    bool password_stdin = false;  // never an argument: other users can read those
     bool help = false;
 };
 

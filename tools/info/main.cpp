@@ -2,6 +2,8 @@
 // viewer would learn about it as JSON; optionally renders a page, prints a
 // page's text layer or finds a query on every page.
 
+#include <string.h>
+
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -96,9 +98,22 @@ base::Result<json> render_all(BlockingClient& worker, RasterDocId document, std:
                 {"ms_per_page", pages ? ms / static_cast<double>(pages) : 0.0}};
 }
 
+// The first line of standard input, without its line end.
+base::Secret read_password() {
+    std::string line;
+    std::getline(std::cin, line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    base::Secret password{line};
+    line.resize(line.capacity());
+    explicit_bzero(line.data(), line.size());
+    return password;
+}
+
 base::Result<json> run(const tools::InfoOptions& options) {
     BlockingClient worker;
-    auto answer = worker.open(options.path, kWait);
+    std::optional<base::Secret> password;
+    if (options.password_stdin) password = read_password();
+    auto answer = worker.open(options.path, kWait, std::move(password));
     if (!answer) return base::fail(base::ErrorKind::Failed, "timed out opening {}", options.path);
     if (auto* failed = std::get_if<result::OpenFailed>(&*answer))
         return base::fail(base::ErrorKind::Failed, "{}", failed->message);

@@ -1,0 +1,214 @@
+// Opening a file through the window's own picker, under a private Xvfb
+// server and a private session bus on which no file portal runs: GTK's
+// dialog comes up over the window, takes a typed path, and the document opens.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "tests/app/window_session.h"
+#include "tests/engine/encrypted_pdf.h"
+#include "tests/engine/pdf_builder.h"
+
+extern char** environ;
+
+namespace pdf_viewer::app::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A session bus of the test's own, with no services to start: whatever runs
+// on the machine's bus (a portal, say) stays out of the test.
+class PrivateBus {
+public:
+    explicit PrivateBus(const fs::path& dir) {
+        const fs::path config = dir / "bus.conf";
+        std::ofstream(config) << "<busconfig><type>session</type><listen>unix:dir=" << dir.string()
+                              << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                                 "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                                 "<allow own=\"*\"/></policy></busconfig>";
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        std::string config_arg = "--config-file=" + config.string();
+        std::string address_arg = "--print-address=" + std::to_string(fds[1]);
+        char* argv[] = {const_cast<char*>("dbus-daemon"), config_arg.data(), address_arg.data(),
+                        const_cast<char*>("--nofork"), nullptr};
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&m_daemon, "dbus-daemon", &quiet, nullptr, argv, environ) != 0) m_daemon = -1;
+        posix_spawn_file_actions_destroy(&quiet);
+        close(fds[1]);
+        char c = 0;
+        while (m_daemon > 0 && read(fds[0], &c, 1) == 1 && c != '\n') m_address += c;
+        close(fds[0]);
+    }
+    ~PrivateBus() {
+        if (m_daemon <= 0) return;
+        kill(m_daemon, SIGTERM);
+        waitpid(m_daemon, nullptr, 0);
+    }
+    const std::string& address() const { return m_address; }
+
+private:
+    pid_t m_daemon = -1;
+    std::string m_address;
+};
+
+std::uint32_t channel_max(std::uint32_t rgb) { return std::max({rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF}); }
+
+// Pixels of the window's middle band that are white (a page) and dark (its text).
+struct PagePixels {
+    int white = 0;
+    int dark = 0;
+};
+
+PagePixels page_pixels(const WindowPicture& picture) {
+    PagePixels count;
+    for (int y = picture.height / 8; y < picture.height * 7 / 8; ++y)
+        for (int x = picture.width / 4; x < picture.width * 3 / 4; ++x) {
+            const std::uint32_t rgb = picture.at(x, y);
+            if (rgb == 0xFFFFFF) ++count.white;
+            if (channel_max(rgb) < 0x60) ++count.dark;
+        }
+    return count;
+}
+
+class WindowFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (m_session.skip_reason()) GTEST_SKIP() << *m_session.skip_reason();
+        ASSERT_TRUE(m_session.started()) << "could not start Xvfb";
+        m_bus.emplace(m_session.dir());
+        if (m_bus->address().empty()) GTEST_SKIP() << "dbus-daemon is not installed";
+    }
+
+    // Presses Ctrl+O in `window` until the open dialog shows (a key sent
+    // while the window is still taking the focus back can be lost); its id.
+    std::string open_dialog(const std::string& window) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            m_session.xdotool("windowfocus --sync " + window);
+            m_session.xdotool("key --window " + window + " ctrl+o");
+            if (std::string dialog = find_named("Open a PDF", 30); !dialog.empty()) return dialog;
+        }
+        return {};
+    }
+
+    // The visible window named `title`, waiting up to `tenths` × 0.1 s; empty if none.
+    std::string find_named(const std::string& title, int tenths = 100) {
+        for (int i = 0; i < tenths; ++i) {
+            const std::string out = m_session.xdotool("search --all --onlyvisible --name \"" + title + "\"");
+            if (auto nl = out.find('\n'); nl != std::string::npos) return out.substr(0, nl);
+            std::this_thread::sleep_for(100ms);
+        }
+        return {};
+    }
+    bool gone(const std::string& title) {
+        for (int i = 0; i < 100; ++i) {
+            if (m_session.xdotool("search --all --onlyvisible --name \"" + title + "\"").empty()) return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+
+    WindowSession m_session;
+    std::optional<PrivateBus> m_bus;
+};
+
+TEST_F(WindowFiles, CtrlOOpensTheTypedPathFromGtksDialogAndItsPagesDraw) {
+    namespace recipes = pdf_viewer::engine::testing;
+    recipes::PdfRecipe recipe;
+    recipe.pages.assign(2, recipes::BuilderPage{"0 0 612 792", 0, "Chosen through the dialog"});
+    const std::string built = recipes::write_pdf("e2e-picked.pdf", recipe).string();
+
+    const pid_t viewer = m_session.start_viewer({}, {"DBUS_SESSION_BUS_ADDRESS=" + m_bus->address()});
+    const std::string window = m_session.find_window(viewer);
+    ASSERT_FALSE(window.empty()) << m_session.log(viewer);
+    std::this_thread::sleep_for(500ms);
+    auto before = m_session.capture(window);
+    ASSERT_TRUE(before);
+    EXPECT_LT(page_pixels(*before).white, 20000) << "the empty window shows no page";
+
+    // Escape closes the dialog without choosing; the window stays empty.
+    std::string dialog = open_dialog(window);
+    ASSERT_FALSE(dialog.empty()) << m_session.log(viewer);
+    m_session.xdotool("windowfocus --sync " + dialog);
+    m_session.xdotool("key Escape");
+    ASSERT_TRUE(gone("Open a PDF"));
+
+    dialog = open_dialog(window);
+    ASSERT_FALSE(dialog.empty()) << m_session.log(viewer);
+    m_session.xdotool("windowfocus --sync " + dialog);
+    m_session.xdotool("type --delay 15 '" + built + "'");
+    std::this_thread::sleep_for(300ms);
+    m_session.xdotool("key Return");
+    ASSERT_TRUE(gone("Open a PDF")) << m_session.log(viewer);
+
+    PagePixels page;
+    for (int i = 0; i < 100 && (page.white < 50000 || page.dark < 50); ++i) {
+        std::this_thread::sleep_for(100ms);
+        if (auto picture = m_session.capture(window)) page = page_pixels(*picture);
+    }
+    EXPECT_GT(page.white, 50000) << "the chosen document's page shows";
+    EXPECT_GT(page.dark, 50) << "its text is drawn";
+    const std::string log = m_session.log(viewer);
+    EXPECT_EQ(log.find("Couldn't open the file chooser"), std::string::npos) << log;
+
+    // A window asked to stop while its dialog is up closes the dialog and ends cleanly.
+    ASSERT_FALSE(open_dialog(window).empty());
+    const auto status = m_session.stop(viewer);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0) << log;
+}
+
+// Typed through the window's input method: a wrong password keeps the
+// document closed, the right one opens it.
+TEST_F(WindowFiles, AProtectedFileOpensOnceItsPasswordIsTypedOnTheErrorScreen) {
+    namespace recipes = pdf_viewer::engine::testing;
+    recipes::PdfRecipe recipe;
+    recipe.pages.assign(1, recipes::BuilderPage{"0 0 612 792", 0, "Behind a password"});
+    auto locked = recipes::encrypt_pdf(recipes::write_pdf("e2e-locked-plain.pdf", recipe), "e2e-locked.pdf",
+                                       recipes::Cipher::Aes_128, "open-sesame");
+    ASSERT_TRUE(locked) << locked.error().message;
+
+    const pid_t viewer = m_session.start_viewer({locked->string()}, {"DBUS_SESSION_BUS_ADDRESS=" + m_bus->address()});
+    const std::string window = m_session.find_window(viewer);
+    ASSERT_FALSE(window.empty()) << m_session.log(viewer);
+    std::this_thread::sleep_for(1s);
+    m_session.xdotool("windowfocus --sync " + window);
+    auto type_and_enter = [&](const std::string& text) {
+        m_session.xdotool("type --window " + window + " --delay 15 '" + text + "'");
+        m_session.xdotool("key --window " + window + " Return");
+    };
+    auto wait_for_page = [&](std::chrono::milliseconds limit) {
+        PagePixels page;
+        for (auto waited = 0ms; waited < limit && (page.white < 50000 || page.dark < 50); waited += 100ms) {
+            std::this_thread::sleep_for(100ms);
+            if (auto picture = m_session.capture(window)) page = page_pixels(*picture);
+        }
+        return page;
+    };
+
+    type_and_enter("wrong-guess");
+    EXPECT_LT(wait_for_page(1500ms).white, 20000) << "a wrong password opens nothing";
+    type_and_enter("open-sesame");
+    const PagePixels page = wait_for_page(10s);
+    EXPECT_GT(page.white, 50000) << m_session.log(viewer);
+    EXPECT_GT(page.dark, 50);
+    const std::string log = m_session.log(viewer);
+    EXPECT_EQ(log.find("open-sesame"), std::string::npos) << "the password is never logged";
+    const auto status = m_session.stop(viewer);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0) << log;
+}
+
+}  // namespace
+}  // namespace pdf_viewer::app::testing
