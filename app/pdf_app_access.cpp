@@ -28,9 +28,16 @@ ui::SidebarTarget sidebar_press(ui::SidebarTargetKind kind, std::uint64_t number
 struct AccessRouting {
     static std::vector<ui::AccessThumb> thumbs(const PdfApp& app);
     static std::optional<ui::AccessSidebar> sidebar(const PdfApp& app);
+    static ui::AccessSearch search(const PdfApp& app);
+    static std::optional<ui::AccessPassword> password(const PdfApp& app);
     static bool menu_item(PdfApp& app, std::string_view id, AccessAction action, State& state);
     static bool text_field(PdfApp& app, std::string_view id, AccessAction action,
                            const std::optional<std::string>& value);
+    static bool signer_field(PdfApp& app, AccessAction action, const std::string& value);
+    static bool search_field(PdfApp& app, AccessAction action, const std::string& value);
+    static bool password_field(PdfApp& app, AccessAction action, const std::string& value);
+    static bool search_match(PdfApp& app, std::uint64_t number);
+    static bool search_option(PdfApp& app, ui::SearchOption option);
     static bool instance(PdfApp& app, std::string_view id, State& state);
     static bool comment(PdfApp& app, const ui::AccessItemAction& item, State& state);
     static bool signature(PdfApp& app, const ui::AccessItemAction& item, State& state);
@@ -63,10 +70,8 @@ kesa_ui::AccessNode PdfApp::accessibility() const {
         in.rail = m_view.regions.rail;
         in.thumbs = AccessRouting::thumbs(*this);
     }
-    // SEARCH GAP: the search bar's query, options, hits and drawn rectangles
-    // fill this once its state is part of the application; until then the
-    // open bar is listed with an empty query and no hits.
-    if (m_view.search_open) in.search = ui::AccessSearch{.bar = m_view.regions.search_bar};
+    if (m_search.open) in.search = AccessRouting::search(*this);
+    in.password = AccessRouting::password(*this);
     if (m_menu.is_open()) in.menus.push_back(m_menu.accessibility());
     if (m_rail.menu_open()) in.menus.push_back(m_rail.menu().accessibility());
     return ui::build_access_tree(in);
@@ -127,23 +132,106 @@ bool AccessRouting::menu_item(PdfApp& app, std::string_view id, AccessAction act
     return true;
 }
 
-// SEARCH GAP: "pdf.search.input" takes its value (the query, cursor at its
-// end, the search run) and the focus once the search bar's field exists.
+ui::AccessSearch AccessRouting::search(const PdfApp& app) {
+    const ui::SearchState& state = app.m_search;
+    ui::AccessSearch out{.query = state.field.text(),
+                         .whole_word = state.whole_word,
+                         .match_case = state.match_case,
+                         .current = state.current,
+                         .bar = app.m_view.regions.search_bar,
+                         .field = state.field_rect};
+    for (const ui::SearchHit& hit : state.results) out.hit_pages.push_back(hit.page);
+    for (const ui::OptionTarget& toggle : state.option_targets)
+        (toggle.option == ui::SearchOption::WholeWord ? out.whole_word_toggle : out.match_case_toggle) =
+            toggle.rect;
+    return out;
+}
+
+// The field shows while a protected file waits for its password and no open
+// is under way: on the error screen, or in the prompt over the document.
+std::optional<ui::AccessPassword> AccessRouting::password(const PdfApp& app) {
+    const PasswordPrompt& prompt = app.m_files.password;
+    if (!prompt.active() || app.m_session.open_ticket) return std::nullopt;
+    const std::string& text = prompt.field.text();
+    const auto starts_character = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+    const auto length = static_cast<std::size_t>(std::count_if(text.begin(), text.end(), starts_character));
+    return ui::AccessPassword{.length = length, .wrong = prompt.wrong, .field = prompt.field.box()};
+}
+
+// Text fields take a value or the focus. A focus action carries no value.
 bool AccessRouting::text_field(PdfApp& app, std::string_view id, AccessAction action,
                                const std::optional<std::string>& value) {
-    if (id != "pdf.signer") return false;
+    if (action == AccessAction::SetValue && !value) return false;
+    const std::string& text = value ? *value : std::string();
+    bool handled = false;
+    if (id == "pdf.signer")
+        handled = signer_field(app, action, text);
+    else if (id == "pdf.search.input")
+        handled = search_field(app, action, text);
+    else if (id == ui::kPasswordAccessId)
+        handled = password_field(app, action, text);
+    if (handled) app.request_redraw();
+    return handled;
+}
+
+bool AccessRouting::signer_field(PdfApp& app, AccessAction action, const std::string& value) {
     if (action == AccessAction::Focus) {
         ui::switch_tab(app.m_sidebar, ui::SidebarTab::Signatures);
         if (!app.m_view.sidebar_visible) ui::toggle_sidebar(app.m_view, app.m_tools.tool);
         ui::open_editor(app.m_sidebar, ui::EditorPurpose::SignerName, {}, app.m_sidebar.signer);
-    } else {
-        if (!value) return false;
-        // The same rule as the name's editor: a blank name signs as the author.
-        if (app.m_sidebar.editor && app.m_sidebar.editor->purpose == ui::EditorPurpose::SignerName)
-            ui::cancel_editor(app.m_sidebar);
-        app.m_sidebar.signer = base::is_blank(*value) ? app.m_sidebar.author : *value;
+        return true;
     }
-    app.request_redraw();
+    // The same rule as the name's editor: a blank name signs as the author.
+    if (app.m_sidebar.editor && app.m_sidebar.editor->purpose == ui::EditorPurpose::SignerName)
+        ui::cancel_editor(app.m_sidebar);
+    app.m_sidebar.signer = base::is_blank(value) ? app.m_sidebar.author : value;
+    return true;
+}
+
+// A new query replaces the field's text with the cursor at its end and runs
+// the search, opening the bar first when it is closed.
+bool AccessRouting::search_field(PdfApp& app, AccessAction action, const std::string& value) {
+    if (action == AccessAction::Focus) {
+        if (app.m_search.open)
+            app.m_search.focused = true;
+        else
+            app.open_search();
+        return true;
+    }
+    if (!app.m_search.open) app.open_search();
+    app.m_search.field.set_text(value);
+    app.m_search.field.set_cursor(app.m_search.field.text().size());
+    app.run_search();
+    return true;
+}
+
+// Only while the field shows; the old text is wiped, not just replaced.
+bool AccessRouting::password_field(PdfApp& app, AccessAction action, const std::string& value) {
+    PasswordPrompt& prompt = app.m_files.password;
+    if (!prompt.active() || app.m_session.open_ticket) return false;
+    if (action == AccessAction::SetValue) {
+        prompt.field.wipe();
+        prompt.field.set_text(value);
+    }
+    prompt.field.set_focused(true);
+    return true;
+}
+
+// Matches are numbered from 1, as in the counter.
+bool AccessRouting::search_match(PdfApp& app, std::uint64_t number) {
+    const auto& results = app.m_search.results;
+    if (!app.m_search.open || number < 1 || number > results.size()) return false;
+    app.m_search.current = static_cast<std::size_t>(number - 1);
+    ui::go_to_page(app.m_view, results[app.m_search.current].page);
+    return true;
+}
+
+// As a click on the bar's toggle: flip the option and search again.
+bool AccessRouting::search_option(PdfApp& app, ui::SearchOption option) {
+    if (!app.m_search.open) return false;
+    bool& on = option == ui::SearchOption::WholeWord ? app.m_search.whole_word : app.m_search.match_case;
+    on = !on;
+    app.run_search();
     return true;
 }
 
@@ -159,9 +247,10 @@ bool AccessRouting::instance(PdfApp& app, std::string_view id, State& state) {
         }
         return false;
     }
-    // SEARCH GAP: "pdf.match:{i}" makes hit i current and goes to its page
-    // once the search bar's results exist; until then there is no hit to name.
-    if (id.starts_with(ui::kMatchIdPrefix)) return false;
+    if (id.starts_with(ui::kMatchIdPrefix)) {
+        const auto number = ui::access_id_number(id, ui::kMatchIdPrefix);
+        return number && search_match(app, *number);
+    }
     if (const auto index = ui::access_id_number(id, ui::kOutlineIdPrefix)) {
         if (*index >= app.m_session.outline.size()) return false;
         ui::go_to_page(app.m_view, app.m_session.outline[*index].page);
@@ -229,14 +318,14 @@ bool AccessRouting::signature(PdfApp& app, const ui::AccessItemAction& item, Sta
     return true;
 }
 
-// SEARCH GAP: "pdf.search.whole-word" and "pdf.search.case-sensitive" flip
-// their option and search again once the search bar's options exist.
 bool AccessRouting::control(PdfApp& app, std::string_view id, State& state) {
     if (id == "pdf.open") return app.on_toolbar_press({ui::HitKind::Open}, state);
     if (id == "pdf.save") return app.on_toolbar_press({ui::HitKind::Save}, state);
     if (id == "pdf.toggle-rail") return app.on_toolbar_press({ui::HitKind::Thumbnails}, state);
     if (id == "pdf.search.open") return app.on_toolbar_press({ui::HitKind::Find}, state);
     if (id == "pdf.fit") return app.on_toolbar_press({ui::HitKind::Fit}, state);
+    if (id == "pdf.search.whole-word") return search_option(app, ui::SearchOption::WholeWord);
+    if (id == "pdf.search.case-sensitive") return search_option(app, ui::SearchOption::MatchCase);
     if (id == "pdf.signature.use") {
         app.apply_sidebar_target(sidebar_press(ui::SidebarTargetKind::ChooseSign), state);
         return true;

@@ -6,6 +6,7 @@
 #include <charconv>
 
 #include "document/anno_color.h"
+#include "ui/password_field.h"
 #include "ui/toolbar.h"
 
 namespace pdf_viewer::ui {
@@ -98,6 +99,19 @@ AccessNode toolbar_node(const AccessInput& in) {
     return node(AccessRole::Toolbar, "Document tools", "pdf.toolbar", l.band).with_children(std::move(c));
 }
 
+// The field shows a bullet per character, as on screen: the password itself
+// never leaves the application through the tree.
+AccessNode password_node(const AccessPassword& password) {
+    AccessNode field = node(AccessRole::TextField, std::string(kPasswordPlaceholder),
+                            std::string(kPasswordAccessId), password.field);
+    std::string bullets;
+    for (std::size_t i = 0; i < password.length; ++i) bullets += "\u2022";
+    field.text = std::move(bullets);
+    if (password.wrong) field.value = std::string(kWrongPassword);
+    field.description = std::string(kPasswordPromptHint);
+    return field;
+}
+
 AccessNode empty_state_node(const AccessInput& in) {
     std::vector<AccessNode> c;
     c.push_back(node(AccessRole::Heading, in.opening ? "Opening PDF" : "Open a PDF", "pdf.empty.heading"));
@@ -106,6 +120,7 @@ AccessNode empty_state_node(const AccessInput& in) {
     else
         c.push_back(node(AccessRole::Button, "Open PDF", "pdf.open", in.open_button.value_or(Rect{})));
     if (in.load_error) c.push_back(node(AccessRole::Text, *in.load_error, "pdf.empty.error"));
+    if (in.password) c.push_back(password_node(*in.password));
     return node(AccessRole::Group, std::string(kAccessAppLabel), {}, in.document).with_children(std::move(c));
 }
 
@@ -176,6 +191,12 @@ AccessNode content_node(const AccessInput& in) {
     } else {
         c.push_back(document_node(in));
         if (in.thumbs) c.push_back(pages_node(in, *in.thumbs));
+        if (in.password) {
+            AccessNode field = password_node(*in.password);
+            const Rect rect = field.rect;
+            c.push_back(node(AccessRole::Group, std::string(kPasswordPromptTitle), {}, rect)
+                            .with_children({std::move(field)}));
+        }
     }
     if (in.search) c.push_back(search_node(*in.search));
     if (in.tool == Tool::Sign) c.push_back(signature_pad_node(in));

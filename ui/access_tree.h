@@ -1,9 +1,10 @@
 #pragma once
 // The viewer's accessibility tree, built from its state as the last frame
 // drew it: the toolbar with its tools and swatches, the document area (the
-// empty state, or the document with its page thumbnails), the search bar,
-// the signature pad, the review sidebar with the selected tab's entries and
-// their actions, and any open context menu. Identifiers are stable, so an
+// empty state, or the document with its page thumbnails, and the password
+// field of a protected file), the search bar, the signature pad, the review
+// sidebar with the selected tab's entries and their actions, and any open
+// context menu. Identifiers are stable, so an
 // action reaches the same control wherever it is drawn; the identifier
 // helpers below are what the application's action routing parses.
 // Thread: UI thread only.
@@ -28,6 +29,7 @@
 namespace pdf_viewer::ui {
 
 inline constexpr std::string_view kAccessAppLabel = "PDF Viewer";
+inline constexpr std::string_view kPasswordAccessId = "pdf.password";
 
 // A page thumbnail in view: its plan entry (empty when the plan has none
 // there), its 1-based position and whether review marks lie on its page.
@@ -47,6 +49,14 @@ struct AccessSearch {
     std::vector<std::uint32_t> hit_pages{};
     std::size_t current = 0;
     kesa_ui::Rect bar{}, field{}, whole_word_toggle{}, match_case_toggle{};
+};
+
+// The password field a protected PDF asks for, on the error screen or over
+// the document. Only the number of characters typed is known here.
+struct AccessPassword {
+    std::size_t length = 0;
+    bool wrong = false;  // the last password sent was refused
+    kesa_ui::Rect field{};
 };
 
 // The review sidebar as drawn; its targets give the entries' rectangles.
@@ -82,6 +92,7 @@ struct AccessInput {
     kesa_ui::Rect rail{};
     std::optional<std::vector<AccessThumb>> thumbs{};  // present while the rail shows
     std::optional<AccessSearch> search{};              // present while the search bar is open
+    std::optional<AccessPassword> password{};          // present while a password is asked for
     // The signature pad, shown while the Sign tool is chosen.
     std::string signer{};
     SignatureMode pad_mode = SignatureMode::Typed;

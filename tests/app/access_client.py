@@ -12,6 +12,7 @@ Usage: access_client.py VIEWER PDF
 import json
 import subprocess
 import sys
+import tempfile
 import time
 
 import pyatspi
@@ -66,13 +67,19 @@ def document_value(app):
 def main():
     viewer, pdf = sys.argv[1], sys.argv[2]
     bus = subprocess.Popen([LAUNCHER, "--launch-immediately"])
-    shown = subprocess.Popen([viewer, pdf], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    log = tempfile.TemporaryFile()
+    shown = subprocess.Popen([viewer, pdf], stdout=log, stderr=subprocess.STDOUT)
     result = {}
     try:
         # The thumbnails are listed once the document is shown.
         app = wait_for(lambda: (a := viewer_app(shown.pid)) and find(a, "list", "Pages") and a)
         if app is None:
             result["error"] = "the viewer's page list never appeared over AT-SPI"
+            result["viewer_exit"] = shown.poll()
+            log.seek(0)
+            result["viewer_log"] = log.read().decode(errors="replace")[-2000:]
+            found = viewer_app(shown.pid)
+            result["seen"] = [f"{n.getRoleName()}: {n.name}" for n in walk(found)][:40] if found else None
             return result
         toolbar = find(app, "tool bar", "Document tools")
         result["toolbar"] = [toolbar.getChildAtIndex(i).name for i in range(toolbar.childCount)]

@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "app/launch_hooks.h"
 #include "platform/ui/access_node.h"
 #include "tests/app/viewer_fixture.h"
+#include "tests/engine/encrypted_pdf.h"
 
 namespace pdf_viewer::app {
 namespace {
@@ -62,6 +64,12 @@ std::string add_note(Viewer& v) {
     return id;
 }
 
+// Draws frames until the application settles (page texts read, searches run).
+void settle(Viewer& v) {
+    const auto settled = v.harness().wait_for_visuals(std::chrono::seconds(20));
+    EXPECT_TRUE(settled.has_value()) << settled.error().message;
+}
+
 bool resolved(Viewer& v, const std::string& comment_id) {
     for (const auto& c : v.review().comments)
         if (c.id == comment_id) return c.resolved;
@@ -89,6 +97,12 @@ TEST(Accessibility, EmptyWindowOffersToOpenAPdfWhileOpeningAndAfterAnError) {
     EXPECT_TRUE(
         app.perform_semantic_action("pdf.open", AccessAction::Activate, std::nullopt, harness.state()));
     EXPECT_TRUE(app.open_picker_requested());
+    // No window here to show the chooser: its failure lands before the next steps.
+    for (int i = 0; i < 500 && app.open_picker_requested(); ++i) {
+        harness.render_frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(app.open_picker_requested());
 
     app.set_load_error("Could not open a.pdf: not a PDF");
     app.show_opening("/tmp/b.pdf");
@@ -129,6 +143,18 @@ TEST(Accessibility, ActionsDoWhatTheControlsOnScreenDo) {
          [&](Viewer& v) { click_target(v, Kind::ToggleResolved, note_c); }},
         {"contents tab", [](Viewer& v) { return act(v, "pdf.tab:contents", AccessAction::Select); },
          [](Viewer& v) { click_target(v, Kind::Tab, {}, 1); }},
+        // Last, since the search field takes the keys once it has the focus.
+        {"find", [](Viewer& v) { return act(v, "pdf.search.open"); },
+         [](Viewer& v) { click_hit(v, {ui::HitKind::Find}); }},
+        {"query", [](Viewer& v) { return act(v, "pdf.search.input", AccessAction::SetValue, "the"); },
+         [](Viewer& v) {
+             for (const char* c : {"t", "h", "e"}) v.key(c);
+         }},
+        {"whole word", [](Viewer& v) { return act(v, "pdf.search.whole-word", AccessAction::Toggle); },
+         [](Viewer& v) {
+             for (const ui::OptionTarget& t : v.app().search().option_targets)
+                 if (t.option == ui::SearchOption::WholeWord) v.click(t.rect.centre());
+         }},
     };
     // The view state and the thread's resolved flag.
     auto snapshot = [](Viewer& v, const std::string& note) {
@@ -141,8 +167,8 @@ TEST(Accessibility, ActionsDoWhatTheControlsOnScreenDo) {
         const nlohmann::json before = snapshot(by_action, note_a);
         EXPECT_TRUE(step.action(by_action));
         step.control(by_control);
-        by_action.frame();
-        by_control.frame();
+        settle(by_action);
+        settle(by_control);
         EXPECT_EQ(snapshot(by_action, note_a), snapshot(by_control, note_c));
         EXPECT_NE(snapshot(by_action, note_a), before) << "the step changed nothing";
     }
@@ -152,6 +178,80 @@ TEST(Accessibility, ActionsDoWhatTheControlsOnScreenDo) {
     EXPECT_TRUE(act(by_action, "pdf.tab:comments", AccessAction::Select));
     ASSERT_NE(node(by_action, "pdf.comment:" + note_a + ".resolve"), nullptr);
     EXPECT_EQ(node(by_action, "pdf.comment:" + note_a + ".resolve")->label, "Reopen comment");
+}
+
+TEST(Accessibility, SearchBarNodesFollowTheQueryAndPickItsMatches) {
+    Viewer v;
+    EXPECT_EQ(node(v, "pdf.search.input"), nullptr) << "the bar is closed";
+    // A query set on the field opens the bar, ends with the cursor and searches.
+    EXPECT_TRUE(act(v, "pdf.search.input", AccessAction::SetValue, "the"));
+    settle(v);
+    const ui::SearchState& search = v.app().search();
+    ASSERT_TRUE(search.open);
+    EXPECT_EQ(search.field.cursor(), 3u);
+    ASSERT_NE(node(v, "pdf.search.input"), nullptr);
+    EXPECT_EQ(node(v, "pdf.search.input")->text, "the");
+    EXPECT_EQ(node(v, "pdf.search.input")->rect, search.field_rect);
+    EXPECT_EQ(node(v, "pdf.search.count")->label, "3 matches");
+    for (const ui::OptionTarget& t : search.option_targets) {
+        const char* id =
+            t.option == ui::SearchOption::WholeWord ? "pdf.search.whole-word" : "pdf.search.case-sensitive";
+        EXPECT_EQ(node(v, id)->rect, t.rect) << id;
+    }
+    EXPECT_TRUE(node(v, "pdf.match:1")->selected);
+
+    EXPECT_TRUE(act(v, "pdf.match:3", AccessAction::Select));
+    EXPECT_EQ(search.current, 2u);
+    EXPECT_TRUE(node(v, "pdf.match:3")->selected);
+    EXPECT_FALSE(node(v, "pdf.match:1")->selected);
+    for (const char* id : {"pdf.match:0", "pdf.match:4", "pdf.match:x"})
+        EXPECT_FALSE(act(v, id, AccessAction::Select)) << id;
+    EXPECT_EQ(search.current, 2u);
+
+    EXPECT_TRUE(act(v, "pdf.search.case-sensitive", AccessAction::Toggle));
+    settle(v);
+    EXPECT_EQ(node(v, "pdf.search.case-sensitive")->checked, true);
+    EXPECT_EQ(node(v, "pdf.search.count")->label, "2 matches");  // not "The"
+
+    EXPECT_TRUE(act(v, "pdf.search.input", AccessAction::SetValue, "zebra"));
+    settle(v);
+    EXPECT_EQ(node(v, "pdf.search.count")->label, "0 matches");
+    EXPECT_EQ(node(v, "pdf.search.results")->children.size(), 0u);
+
+    // Closed, the bar's toggles have nothing on screen to act for.
+    v.key("Escape");
+    EXPECT_FALSE(search.open);
+    EXPECT_FALSE(act(v, "pdf.search.whole-word", AccessAction::Toggle));
+    EXPECT_FALSE(search.whole_word);
+}
+
+// The prompt over a shown document lists its field; a value set on it opens
+// the file with Enter, and the tree never holds the password.
+TEST(Accessibility, PasswordFieldTakesItsValueButNeverShowsIt) {
+    Viewer v;
+    EXPECT_FALSE(act(v, "pdf.password", AccessAction::SetValue, "early")) << "no file asks yet";
+    const auto plain = engine::testing::write_pdf("access-locked-plain.pdf", testing::text_recipe());
+    const auto locked = engine::testing::encrypt_pdf(plain, "access-locked.pdf",
+                                                     engine::testing::Cipher::Aes_128, "s\xC3\xA9same");
+    ASSERT_TRUE(locked) << locked.error().message;
+    v.app().start_open(locked->string());
+    settle(v);
+    ASSERT_TRUE(v.app().files().password.active());
+    const AccessNode* field = node(v, "pdf.password");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->label, "Password");
+    EXPECT_EQ(field->text, "");
+    EXPECT_EQ(field->actions, (std::vector<AccessAction>{AccessAction::SetValue, AccessAction::Focus}));
+
+    EXPECT_TRUE(act(v, "pdf.password", AccessAction::SetValue, "s\xC3\xA9same"));
+    EXPECT_EQ(node(v, "pdf.password")->text, "\u2022\u2022\u2022\u2022\u2022\u2022");
+    const std::string dump = kesa_ui::access_tree_json(v.app().accessibility_with_bindings());
+    EXPECT_EQ(dump.find("same"), std::string::npos);
+    v.key("Return");
+    settle(v);
+    EXPECT_FALSE(v.app().files().password.active());
+    EXPECT_EQ(v.app().display_name(), "access-locked.pdf");
+    EXPECT_EQ(node(v, "pdf.password"), nullptr);
 }
 
 TEST(Accessibility, IdentifiersThatNameNothingAreNotHandledAndChangeNothing) {

@@ -39,6 +39,7 @@ TEST(AccessTree, EmptyStateFollowsTheOpenAndItsError) {
         bool opening;
         std::optional<std::string> error;
         std::vector<std::string> nodes;  // labels in order
+        std::optional<AccessPassword> password{};
     };
     const Case cases[] = {
         {"no document", false, std::nullopt, {"Open a PDF", "Open PDF"}},
@@ -47,6 +48,11 @@ TEST(AccessTree, EmptyStateFollowsTheOpenAndItsError) {
          false,
          "Could not open a.pdf: not a PDF",
          {"Open a PDF", "Open PDF", "Could not open a.pdf: not a PDF"}},
+        {"asks for a password",
+         false,
+         "Could not open a.pdf: wrong password",
+         {"Open a PDF", "Open PDF", "Could not open a.pdf: wrong password", "Password"},
+         AccessPassword{.length = 3, .wrong = true, .field = {540, 480, 740, 512}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -55,7 +61,8 @@ TEST(AccessTree, EmptyStateFollowsTheOpenAndItsError) {
                                                    .document = {0, 56, 1280, 800},
                                                    .opening = c.opening,
                                                    .load_error = c.error,
-                                                   .open_button = kesa_ui::Rect{560, 420, 720, 460}});
+                                                   .open_button = kesa_ui::Rect{560, 420, 720, 460},
+                                                   .password = c.password});
         EXPECT_EQ(root.label, "PDF Viewer");
         const AccessNode& content = by_id(root, "pdf.content");
         EXPECT_EQ(content.label, "Document");
@@ -72,6 +79,15 @@ TEST(AccessTree, EmptyStateFollowsTheOpenAndItsError) {
             EXPECT_EQ(second.rect, (kesa_ui::Rect{560, 420, 720, 460}));
         }
         EXPECT_EQ(kesa_ui::find_access_node(root, "pdf.empty.error") != nullptr, c.error.has_value());
+        const AccessNode* password = kesa_ui::find_access_node(root, "pdf.password");
+        ASSERT_EQ(password != nullptr, c.password.has_value());
+        if (password) {
+            // A bullet per character typed, never the password.
+            EXPECT_EQ(password->role, AccessRole::TextField);
+            EXPECT_EQ(password->text, "\u2022\u2022\u2022");
+            EXPECT_EQ(password->value, "Wrong password");
+            EXPECT_EQ(password->rect, c.password->field);
+        }
     }
 }
 
@@ -147,6 +163,8 @@ TEST(AccessTree, DocumentListsItsThumbnailsAndTheSearchBar) {
     }
 
     const AccessNode& search = child(by_id(root, "pdf.content"), "Find in document");
+    EXPECT_EQ(labels(search), (std::vector<std::string>{"Search PDF", "Whole words", "Match case",
+                                                        "2 matches", "Search results"}));
     EXPECT_EQ(by_id(search, "pdf.search.input").text, "relay");
     EXPECT_EQ(by_id(search, "pdf.search.whole-word").checked, false);
     EXPECT_EQ(by_id(search, "pdf.search.case-sensitive").checked, true);
