@@ -107,6 +107,7 @@ AccessNode password_node(const AccessPassword& password) {
     std::string bullets;
     for (std::size_t i = 0; i < password.length; ++i) bullets += "\u2022";
     field.text = std::move(bullets);
+    field.masked = true;
     if (password.wrong) field.value = std::string(kWrongPassword);
     field.description = std::string(kPasswordPromptHint);
     return field;

@@ -119,6 +119,7 @@ AccessNode own(const AccessNode& node) {
                     .checked = node.checked,
                     .selected = node.selected,
                     .text = node.text,
+                    .masked = node.masked,
                     .actions = node.actions};
     return copy;
 }
@@ -127,7 +128,7 @@ bool same_own(const AccessNode& shown, const AccessNode& node) {
     return shown.role == node.role && shown.label == node.label && shown.id == node.id &&
            shown.value == node.value && shown.description == node.description && shown.rect == node.rect &&
            shown.checked == node.checked && shown.selected == node.selected && shown.text == node.text &&
-           shown.actions == node.actions;
+           shown.masked == node.masked && shown.actions == node.actions;
 }
 
 // What a screen reader reads after the name: the value, a state shown as
@@ -204,6 +205,10 @@ void apply(StandIn& s, const AccessNode& node, bool fresh) {
                             node.role == AccessRole::MenuItem;
     if (selectable && (fresh || was.selected != node.selected))
         gtk_accessible_update_state(accessible, GTK_ACCESSIBLE_STATE_SELECTED, gboolean(node.selected), -1);
+    // A masked field reads out as its invisible characters, so a password a
+    // client types into the stand-in is not read back to it.
+    if (s.kind == WidgetKind::Field && (fresh || was.masked != node.masked))
+        gtk_entry_set_visibility(GTK_ENTRY(s.widget), !node.masked);
     if (s.kind == WidgetKind::Field && (fresh || was.text != node.text)) {
         g_signal_handler_block(s.widget, s.changed_handler);
         gtk_editable_set_text(GTK_EDITABLE(s.widget), node.text.value_or("").c_str());

@@ -41,6 +41,7 @@ nlohmann::ordered_json to_json(const AccessNode& node) {
     if (node.checked) out["checked"] = *node.checked;
     if (node.selected) out["selected"] = true;
     if (node.text) out["text"] = *node.text;
+    if (node.masked) out["masked"] = true;
     if (!node.actions.empty()) {
         auto& actions = out["actions"] = nlohmann::ordered_json::array();
         for (AccessAction action : node.actions) actions.push_back(access_action_name(action));

@@ -63,6 +63,7 @@ struct AccessNode {
     std::optional<bool> checked{};        // toggles and radio buttons: on or off
     bool selected = false;                // the current tab, list item or menu item
     std::optional<std::string> text{};    // a text field's text, or a state shown as text
+    bool masked = false;                  // a password field: its text is shown as bullets
     std::vector<AccessAction> actions{};  // what the node offers, from semantic_action_bindings
     std::vector<AccessNode> children{};
 
@@ -80,8 +81,8 @@ AccessNode semantic_action_bindings(AccessNode root);
 const AccessNode* find_access_node(const AccessNode& root, std::string_view id);
 
 // The tree as JSON text: per node its role, label, and those of id, value,
-// description, rect ([x0, y0, x1, y1]), checked, selected, text, actions and
-// children that it has.
+// description, rect ([x0, y0, x1, y1]), checked, selected, text, masked,
+// actions and children that it has.
 std::string access_tree_json(const AccessNode& root);
 
 }  // namespace kesa_ui

@@ -126,6 +126,12 @@ TEST_F(AccessWindow, StandInsFollowTheTreeWhereItChangedAndCarryActionsBack) {
     }
     EXPECT_EQ(performed.size(), 3u);
     EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(field)), "Grace Hopper");
+    // A masked field's stand-in hides its text from clients too.
+    EXPECT_TRUE(gtk_entry_get_visibility(GTK_ENTRY(field)));
+    AccessNode masked = tree("Tools", "Grace Hopper");
+    masked.children[1].masked = true;
+    bridge.sync(masked);
+    EXPECT_FALSE(gtk_entry_get_visibility(GTK_ENTRY(field)));
 }
 
 bool python_has_pyatspi() {

@@ -59,6 +59,7 @@ TEST(AccessNode, JsonListsWhatEachNodeHasAndFindsNodesById) {
     const auto& f = json["children"][0];
     EXPECT_EQ(f["role"], "text-field");
     EXPECT_EQ(f["text"], "");
+    EXPECT_FALSE(f.contains("masked"));
     EXPECT_EQ(f["rect"], nlohmann::json({1, 2, 30, 40}));
     EXPECT_EQ(f["actions"], nlohmann::json({"set-value", "focus"}));
     const auto& t = json["children"][1];

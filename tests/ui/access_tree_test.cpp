@@ -84,6 +84,7 @@ TEST(AccessTree, EmptyStateFollowsTheOpenAndItsError) {
         if (password) {
             // A bullet per character typed, never the password.
             EXPECT_EQ(password->role, AccessRole::TextField);
+            EXPECT_TRUE(password->masked);
             EXPECT_EQ(password->text, "\u2022\u2022\u2022");
             EXPECT_EQ(password->value, "Wrong password");
             EXPECT_EQ(password->rect, c.password->field);
