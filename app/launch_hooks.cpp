@@ -82,6 +82,7 @@ base::Status render_screenshot(const kesa_ui::LaunchArgs& args) {
     if (!args.screenshot_path) return base::fail(std::string(kMissingScreenshotPath));
     TRY_STATUS(harness.render_png(*args.screenshot_path));
     if (args.state_path) TRY_STATUS(harness.write_view_state(*args.state_path));
+    if (args.a11y_dump_path) TRY_STATUS(harness.write_access_tree(*args.a11y_dump_path));
     return {};
 }
 

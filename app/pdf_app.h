@@ -127,6 +127,11 @@ public:
     bool needs_redraw() const override;
     bool busy() const override;
     void frame_drawn() override { m_redraw = false; }
+    // The accessibility tree of what the window shows, and the actions
+    // assistive clients address to its nodes (pdf_app_access.cpp).
+    kesa_ui::AccessNode accessibility() const override;
+    bool perform_semantic_action(std::string_view id, kesa_ui::AccessAction action,
+                                 const std::optional<std::string>& value, kesa_ui::State& state) override;
 
     // Sends an open request for `path` (with the file's password, if given)
     // to the PDF worker: the open ticket is taken and the status reads
@@ -225,6 +230,9 @@ public:
     std::optional<kesa_ui::Rect> open_button_rect() const { return m_hits.rect_of({ui::HitKind::EmptyOpen}); }
 
 private:
+    // Routes semantic actions to the paths the on-screen controls take (pdf_app_access.cpp).
+    friend struct AccessRouting;
+
     // Update-step stages, in the order update() runs them (pdf_app_open.cpp,
     // pdf_app_plan.cpp).
     void watch_room(kesa_ui::State& state);

@@ -46,6 +46,7 @@ struct SidebarTarget {
     std::uint64_t number = 0;  // tab, page, placement index or mode
     std::string id;            // comment or signature id
     kesa_ui::Rect rect;        // screen, clipped to what shows
+    std::size_t row = 0;       // an outline row's index, for the contents tab's Page targets
 };
 
 enum class EditorPurpose : std::uint8_t { EditBody, Reply, SignerName };

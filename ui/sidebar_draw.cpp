@@ -67,7 +67,7 @@ void draw_contents_tab(SidebarPaint& p) {
                                   top_level || current ? c.text_primary : c.text_muted, p.content.text_small,
                                   weight);
         p.scene.pop_clip();
-        p.target(SidebarTargetKind::Page, p.layout.outline_rows[i], entry.page);
+        p.target(SidebarTargetKind::Page, p.layout.outline_rows[i], entry.page, {}, i);
     }
 }
 
@@ -87,10 +87,10 @@ bool SidebarPaint::hovered(const Rect& content_rect) const {
 }
 
 void SidebarPaint::target(SidebarTargetKind kind, const Rect& content_rect, std::uint64_t number,
-                          std::string id) {
+                          std::string id, std::size_t row) {
     const Rect shown = screen(content_rect).intersect(layout.view);
     if (shown.is_empty()) return;
-    targets.push_back({kind, number, std::move(id), shown});
+    targets.push_back({kind, number, std::move(id), shown, row});
 }
 
 void SidebarPaint::draw_editor(const Rect& frame, double radius) {

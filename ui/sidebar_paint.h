@@ -33,7 +33,7 @@ struct SidebarPaint {
     bool hovered(const kesa_ui::Rect& content_rect) const;
     // Adds a target for a content rectangle, clipped to the visible area.
     void target(SidebarTargetKind kind, const kesa_ui::Rect& content_rect, std::uint64_t number = 0,
-                std::string id = {});
+                std::string id = {}, std::size_t row = 0);
     // The open editor: its frame at `frame` (content space) with a focus ring, and its field.
     void draw_editor(const kesa_ui::Rect& frame, double radius);
 };

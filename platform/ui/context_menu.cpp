@@ -1,6 +1,7 @@
 #include "platform/ui/context_menu.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include <fmt/format.h>
 
@@ -13,6 +14,8 @@ namespace kesa_ui {
 namespace {
 
 constexpr double kRadius = 8;
+constexpr std::string_view kItemIdPrefix = "context-menu:item:";
+constexpr std::string_view kMenuLabel = "Context menu";
 constexpr double kRowInset = 4;  // between the box's sides and a highlighted row
 // The box is sized without a text renderer, from an average advance per
 // character of the label font; labels that still overflow are clipped.
@@ -63,6 +66,27 @@ Rect ContextMenu::item_rect(std::size_t index) const {
 
 std::string ContextMenu::item_access_id(std::size_t index) {
     return fmt::format("context-menu:item:{}", index);
+}
+
+AccessNode ContextMenu::accessibility() const {
+    std::vector<AccessNode> items;
+    for (std::size_t i = 0; i < m_items.size(); ++i)
+        items.push_back({.role = AccessRole::MenuItem,
+                         .label = m_items[i].label,
+                         .id = item_access_id(i),
+                         .rect = item_rect(i),
+                         .selected = m_highlighted == i});
+    return AccessNode{.role = AccessRole::Menu, .label = std::string(kMenuLabel), .rect = m_box}.with_children(
+        std::move(items));
+}
+
+ContextMenuOutcome ContextMenu::perform_semantic_action(std::string_view id, AccessAction) {
+    if (!m_open || !id.starts_with(kItemIdPrefix)) return {};
+    const std::string_view digits = id.substr(kItemIdPrefix.size());
+    std::size_t index = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+    if (ec != std::errc{} || end != digits.data() + digits.size() || index >= m_items.size()) return {};
+    return choose(index);
 }
 
 std::optional<std::size_t> ContextMenu::row_at(Point point) const {

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/access_node.h"
 #include "platform/ui/event.h"
 #include "platform/ui/geometry.h"
 
@@ -76,6 +77,13 @@ public:
     std::optional<std::size_t> highlighted() const { return m_highlighted; }
     // "context-menu:item:{index}"
     static std::string item_access_id(std::size_t index);
+    // The open menu as an accessibility node: a menu with one item per row,
+    // the highlighted one selected.
+    AccessNode accessibility() const;
+    // Chooses the item an accessibility action names, as a press on its row
+    // does: Chosen(id) and the menu closes. Another identifier, or a closed
+    // menu, gives NotConsumed.
+    ContextMenuOutcome perform_semantic_action(std::string_view id, AccessAction action);
 
 private:
     std::optional<std::size_t> row_at(Point point) const;

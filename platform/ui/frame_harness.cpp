@@ -14,6 +14,18 @@
 #include "platform/ui/widget.h"
 
 namespace kesa_ui {
+namespace {
+
+base::Status write_text(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (out) out << text << '\n';
+    if (out) out.close();
+    if (!out)
+        return base::fail(base::ErrorKind::Io, fmt::format("writing {}: {}", path.string(), std::strerror(errno)));
+    return {};
+}
+
+}  // namespace
 
 FrameHarness FrameHarness::new_with_theme(State state, std::unique_ptr<Widget> root,
                                           std::uint32_t width, std::uint32_t height, Theme theme) {
@@ -111,12 +123,12 @@ base::Status FrameHarness::apply_operations(std::string_view type,
 base::Status FrameHarness::write_view_state(const std::filesystem::path& path) const {
     auto state = m_root ? m_root->view_state_json() : std::nullopt;
     if (!state) return base::fail(base::ErrorKind::Unsupported, "the window has no view state to write");
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out << *state << '\n';
-    if (out) out.close();
-    if (!out)
-        return base::fail(base::ErrorKind::Io, fmt::format("writing {}: {}", path.string(), std::strerror(errno)));
-    return {};
+    return write_text(path, *state);
+}
+
+base::Status FrameHarness::write_access_tree(const std::filesystem::path& path) const {
+    if (!m_root) return base::fail(base::ErrorKind::Unsupported, "the window has no accessibility tree to write");
+    return write_text(path, access_tree_json(m_root->accessibility_with_bindings()));
 }
 
 std::uint32_t FrameHarness::pixel_rgba(std::uint32_t x, std::uint32_t y) const {

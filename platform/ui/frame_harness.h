@@ -56,6 +56,9 @@ public:
     // Writes the root widget's view state (JSON text) to `path`. Fails when
     // the widget keeps none or the file cannot be written.
     base::Status write_view_state(const std::filesystem::path& path) const;
+    // Writes the root widget's accessibility tree, with the actions its
+    // nodes offer, as JSON to `path`.
+    base::Status write_access_tree(const std::filesystem::path& path) const;
 
     Widget& root() { return *m_root; }
     State& state() { return m_state; }

@@ -2,7 +2,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <set>
+#include <string>
 
 #include <unistd.h>
 
@@ -11,6 +14,7 @@
 #include <spdlog/spdlog.h>
 
 #include "platform/store/record_set.h"
+#include "platform/ui/access_bridge.h"
 #include "platform/ui/action_bus.h"
 #include "platform/ui/clipboard_gdk.h"
 #include "platform/ui/frame.h"
@@ -41,6 +45,8 @@ struct Host {
     double pinch_scale = 1.0;  // the zoom gesture's scale at the last step
     ClickCounter clicks;
     std::set<guint> keys_down;  // hardware keycodes held, to tell auto-repeat
+    std::unique_ptr<AccessBridge> access;  // the tree's stand-ins for screen readers
+    guint access_idle = 0;                 // a sync of the stand-ins after the frame drawn
 
     Widget& root() { return inputs.root(); }
     State& state() { return inputs.state(); }
@@ -76,6 +82,22 @@ void deliver(Host& host, const Event& event) {
     schedule(host);
 }
 
+// The stand-ins follow each drawn frame, once the frame is out: the tree
+// reads what the frame drew, and the layer is not changed while GTK paints.
+gboolean sync_access(gpointer data) {
+    auto& host = *static_cast<Host*>(data);
+    host.access_idle = 0;
+    host.access->sync(host.root().accessibility_with_bindings());
+    return G_SOURCE_REMOVE;
+}
+
+void perform_access_action(Host& host, const std::string& id, AccessAction action,
+                           const std::optional<std::string>& value) {
+    if (!host.root().perform_semantic_action(id, action, value, host.state()))
+        spdlog::debug("accessibility action {} on {} not handled", access_action_name(action), id);
+    schedule(host);
+}
+
 void on_draw(GtkDrawingArea*, cairo_t* cr, int width, int height, gpointer data) {
     auto& host = *static_cast<Host*>(data);
     {
@@ -87,6 +109,7 @@ void on_draw(GtkDrawingArea*, cairo_t* cr, int width, int height, gpointer data)
         GdkRectangle area{int(rect->x0), int(rect->y0), int(rect->width()), int(rect->height())};
         gtk_im_context_set_cursor_location(host.im, &area);
     }
+    if (!host.access_idle) host.access_idle = g_idle_add(sync_access, &host);
     schedule(host);
 }
 
@@ -311,7 +334,9 @@ int run_window(LegacyLaunchInputs& inputs, const WindowOptions& options) {
         inputs.flush();
         return 1;
     }
-    // GTK names the program so in the recent files its file dialogs record.
+    // GTK names the program so in the recent files its file dialogs record, and
+    // assistive clients list the window's application by these names.
+    if (!g_get_prgname() && !options.program.empty()) g_set_prgname(options.program.c_str());
     g_set_application_name(options.title.c_str());
     Host host(inputs, options.theme);
     host.loop = g_main_loop_new(nullptr, FALSE);
@@ -324,7 +349,15 @@ int run_window(LegacyLaunchInputs& inputs, const WindowOptions& options) {
     gtk_widget_set_hexpand(host.area, TRUE);
     gtk_widget_set_vexpand(host.area, TRUE);
     gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(host.area), on_draw, &host, nullptr);
-    gtk_window_set_child(GTK_WINDOW(host.window), host.area);
+    // The accessibility stand-ins lie over the drawing area, at its size.
+    GtkWidget* overlay = gtk_overlay_new();
+    gtk_overlay_set_child(GTK_OVERLAY(overlay), host.area);
+    host.access = std::make_unique<AccessBridge>(
+        [&host](const std::string& id, AccessAction action, const std::optional<std::string>& value) {
+            perform_access_action(host, id, action, value);
+        });
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), host.access->layer());
+    gtk_window_set_child(GTK_WINDOW(host.window), overlay);
     host.clicks = ClickCounter::from_gtk_settings(gtk_widget_get_settings(host.window));
 
     g_signal_connect(host.area, "resize", G_CALLBACK(on_resize), &host);
@@ -351,6 +384,7 @@ int run_window(LegacyLaunchInputs& inputs, const WindowOptions& options) {
     g_source_remove(int_id);
     if (room_id) g_source_remove(room_id);
     if (host.tick_id) gtk_widget_remove_tick_callback(host.area, host.tick_id);
+    if (host.access_idle) g_source_remove(host.access_idle);
     inputs.flush();
     gtk_im_context_set_client_widget(host.im, nullptr);
     g_object_unref(host.im);

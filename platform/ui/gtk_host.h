@@ -13,6 +13,7 @@
 namespace kesa_ui {
 
 struct WindowOptions {
+    std::string program;  // the program's name, as the system and assistive clients list it
     std::string title;
     std::string app_id;  // names the window's actions on the session bus; empty: not published
     WindowSize size;

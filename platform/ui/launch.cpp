@@ -59,7 +59,8 @@ int run_interactive(const LaunchDescription& description, const LaunchArgs& args
         print_error(program, inputs.error().message);
         return kExitFailure;
     }
-    WindowOptions options{.title = kWindowTitle,
+    WindowOptions options{.program = program,
+                          .title = kWindowTitle,
                           .app_id = description.app_id,
                           .size = description.default_window_size
                                       ? description.default_window_size()

@@ -91,6 +91,11 @@ base::Result<ParsedCommandLine> parse_command_line(std::span<const std::string> 
             if (!value || value->empty())
                 return base::fail(base::ErrorKind::Refused, "option --state needs an output path");
             out.args.state_path = std::filesystem::path(*value);
+        } else if (name == "--a11y-dump") {
+            auto value = next_value();
+            if (!value || value->empty())
+                return base::fail(base::ErrorKind::Refused, "option --a11y-dump needs an output path");
+            out.args.a11y_dump_path = std::filesystem::path(*value);
         } else if (std::find(extra_flags.begin(), extra_flags.end(), name) != extra_flags.end() &&
                    !inline_value) {
             if (!out.args.has(name)) out.args.flags.push_back(name);
@@ -104,8 +109,8 @@ base::Result<ParsedCommandLine> parse_command_line(std::span<const std::string> 
         out.mode = LaunchMode::Version;
     else if (out.args.screenshot)
         out.mode = LaunchMode::Screenshot;
-    else if (!out.args.operations.empty() || out.args.state_path)
-        return base::fail(base::ErrorKind::Refused, "options --op and --state need --screenshot");
+    else if (!out.args.operations.empty() || out.args.state_path || out.args.a11y_dump_path)
+        return base::fail(base::ErrorKind::Refused, "options --op, --state and --a11y-dump need --screenshot");
     return out;
 }
 
@@ -118,6 +123,7 @@ std::string help_text(std::string_view program, std::span<const std::string> ext
     return fmt::format(
         "Usage: {0} [FILE.pdf]{1} [--scene NAME] [--screenshot OUT.png] [--size WxH]\n"
         "       {0} --screenshot OUT.png [FILE.pdf]{1} [--op JSON]... [--state OUT.json]\n"
+        "              [--a11y-dump OUT.json]\n"
         "       {0} --help | --version\n"
         "\n"
         "Opens FILE.pdf (or an empty window) for reading and reviewing.\n"
@@ -137,6 +143,8 @@ std::string help_text(std::string_view program, std::span<const std::string> ext
         "                        in order; a bad operation fails the run\n"
         "  --state OUT.json      with --screenshot: after drawing, write the view state\n"
         "                        (page, zoom, panels, ...) as JSON to OUT.json\n"
+        "  --a11y-dump OUT.json  with --screenshot: after drawing, write the accessibility\n"
+        "                        tree (roles, labels, ids, states, actions) as JSON\n"
         "  -h, --help            show this help and exit\n"
         "  -V, --version         print the version and exit\n"
         "\n"

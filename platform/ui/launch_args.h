@@ -1,7 +1,8 @@
 #pragma once
 // The parsed command line:
 //   pdf-viewer [FILE.pdf] [--sample] [--scene NAME] [--screenshot OUT.png]
-//              [--size WxH] [--op JSON]... [--state OUT.json] [--help] [--version]
+//              [--size WxH] [--op JSON]... [--state OUT.json] [--a11y-dump OUT.json]
+//              [--help] [--version]
 
 #include <cstdint>
 #include <filesystem>
@@ -25,6 +26,7 @@ struct LaunchArgs {
     std::optional<std::pair<std::uint32_t, std::uint32_t>> size;  // --size WxH
     std::vector<std::string> operations;             // --op JSON, repeatable, in order (screenshot only)
     std::optional<std::filesystem::path> state_path;  // --state OUT.json (screenshot only)
+    std::optional<std::filesystem::path> a11y_dump_path;  // --a11y-dump OUT.json (screenshot only)
 
     bool has(std::string_view flag) const;
 };
@@ -41,8 +43,9 @@ struct ParsedCommandLine {
 // application's own flags. Errors carry a message for standard error: an
 // unknown option, a missing or malformed value. "--screenshot" without a
 // value (last, or followed by another option) is not an error: screenshot
-// mode starts without an output path and the renderer reports it. "--op" and
-// "--state" script a screenshot run; with a window they are a usage error.
+// mode starts without an output path and the renderer reports it. "--op",
+// "--state" and "--a11y-dump" script a screenshot run; with a window they
+// are a usage error.
 base::Result<ParsedCommandLine> parse_command_line(std::span<const std::string> args,
                                                    std::span<const std::string> extra_flags);
 

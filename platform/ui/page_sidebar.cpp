@@ -275,6 +275,13 @@ void PageSidebar::open_menu(std::size_t page, Point p, const Rect& bounds) {
     m_menu_count = m_count;
 }
 
+bool PageSidebar::perform_menu_action(std::string_view id, AccessAction action) {
+    const ContextMenuOutcome outcome = m_menu.perform_semantic_action(id, action);
+    if (outcome.kind != ContextMenuOutcome::Kind::Chosen) return false;
+    choose_menu_item(outcome.id);
+    return true;
+}
+
 void PageSidebar::choose_menu_item(const std::string& id) {
     const std::size_t f = m_menu_page;
     if (id == kMenuDuplicate) {

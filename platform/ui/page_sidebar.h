@@ -45,6 +45,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/clock.h"
@@ -179,6 +180,10 @@ public:
     // (its centre kept inside the scroll area).
     std::optional<Rect> dragged_rect() const;
     bool menu_open() const { return m_menu.is_open(); }
+    // Chooses a page menu item named by an accessibility action
+    // ("context-menu:item:{index}"), as a press on it does, queueing its
+    // outcome; false when no menu is open or it has no such item.
+    bool perform_menu_action(std::string_view id, AccessAction action);
     std::optional<std::size_t> menu_page() const;
     const ContextMenu& menu() const { return m_menu; }
 

@@ -16,6 +16,7 @@
 
 #include "platform/base/result.h"
 #include "platform/store/record_id.h"
+#include "platform/ui/access_node.h"
 #include "platform/ui/clock.h"
 #include "platform/ui/event.h"
 #include "platform/ui/geometry.h"
@@ -90,6 +91,25 @@ public:
     // window exports them on the session bus); none by default. Borrowed:
     // lives as long as the widget.
     virtual ActionSurface* action_surface() { return nullptr; }
+
+    // The accessibility tree of what the widget shows, built from its
+    // present state; by default one application node named after it.
+    virtual AccessNode accessibility() const {
+        return AccessNode{.role = AccessRole::Application, .label = std::string(app_name())};
+    }
+    // Performs a semantic action on the node with identifier `id`; `value`
+    // is the new text of a set-value action. True when the widget handled it.
+    virtual bool perform_semantic_action(std::string_view id, AccessAction action,
+                                         const std::optional<std::string>& value, State& state) {
+        (void)id;
+        (void)action;
+        (void)value;
+        (void)state;
+        return false;
+    }
+    // The tree the hosts hand to assistive clients: accessibility() with
+    // the actions each node offers.
+    virtual AccessNode accessibility_with_bindings() const { return semantic_action_bindings(accessibility()); }
 
     // Another frame is wanted right away (an animation is running).
     virtual bool needs_frame() const { return false; }

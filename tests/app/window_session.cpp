@@ -127,8 +127,11 @@ WindowSession::WindowSession() {
     // parallel tests never share a server.
     int fds[2];
     if (pipe(fds) != 0) return;
-    m_xvfb = spawn({xvfb->string(), "-displayfd", std::to_string(fds[1]), "-screen", "0", "2600x1000x24", "-nolisten",
-                    "tcp"},
+    // No reset when the last client leaves: a window started just as a short
+    // client (an AT-SPI launcher, xdotool) disconnects would find the server
+    // resetting and fail to open its display.
+    m_xvfb = spawn({xvfb->string(), "-displayfd", std::to_string(fds[1]), "-screen", "0", "2600x1000x24", "-noreset",
+                    "-nolisten", "tcp"},
                    {}, m_dir / "xvfb.log");
     close(fds[1]);
     std::string number;

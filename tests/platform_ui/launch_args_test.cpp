@@ -88,6 +88,17 @@ TEST(ParseCommandLine, ScriptedScreenshotKeepsOperationsInOrder) {
     }
 }
 
+TEST(ParseCommandLine, AccessibilityDumpPathGoesWithAScreenshot) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--screenshot", "o.png", "--a11y-dump", "tree.json"},
+          std::vector<std::string>{"--a11y-dump=tree.json", "--screenshot", "o.png"}}) {
+        const ParsedCommandLine p = parse_ok(args);
+        EXPECT_EQ(p.mode, LaunchMode::Screenshot);
+        ASSERT_TRUE(p.args.a11y_dump_path.has_value());
+        EXPECT_EQ(p.args.a11y_dump_path->string(), "tree.json");
+    }
+}
+
 TEST(ParseCommandLine, UsageErrorsNameTheOffendingArgument) {
     struct Case {
         std::vector<std::string> args;
@@ -109,8 +120,10 @@ TEST(ParseCommandLine, UsageErrorsNameTheOffendingArgument) {
         {{"--screenshot", "o.png", "--op"}, "--op needs a view operation"},
         {{"--screenshot", "o.png", "--op="}, "--op needs a view operation"},
         {{"--screenshot", "o.png", "--state", "--op", "\"ZoomIn\""}, "--state needs an output path"},
-        {{"--op", "\"ZoomIn\""}, "--op and --state need --screenshot"},
-        {{"a.pdf", "--state", "s.json"}, "--op and --state need --screenshot"},
+        {{"--op", "\"ZoomIn\""}, "--op, --state and --a11y-dump need --screenshot"},
+        {{"a.pdf", "--state", "s.json"}, "--op, --state and --a11y-dump need --screenshot"},
+        {{"--a11y-dump", "t.json"}, "--op, --state and --a11y-dump need --screenshot"},
+        {{"--screenshot", "o.png", "--a11y-dump"}, "--a11y-dump needs an output path"},
     };
     for (const Case& c : cases) {
         auto parsed = parse_command_line(c.args, kFlags);
