@@ -67,8 +67,9 @@ TEST_F(SaveFonts, SubsetsKeepOnlyTheCharactersUsed) {
         std::u32string covered;
         for (char32_t c : wanted)
             if (font.covers(c)) covered.push_back(c);
-        auto bytes = subset_font(font, covered);
-        ASSERT_TRUE(bytes) << bytes.error().message;
+        auto cut = subset_font(font, covered);
+        ASSERT_TRUE(cut) << cut.error().message;
+        const auto* bytes = &cut->bytes;
         EXPECT_LT(bytes->size(), fs::file_size(font.path()) / 10);
         const fs::path file = fs::temp_directory_path() / fmt::format("pv-subset-{}.ttf", ::getpid());
         std::ofstream(file, std::ios::binary)
