@@ -109,7 +109,12 @@ void shape_piece(TextRun& run, const FontFile& font, std::u32string_view piece, 
         if (given[index]) continue;
         given[index] = true;
         const std::size_t end = index + 1 < starts.size() ? starts[index + 1] : piece.size();
-        run.glyphs[first + i].text = std::u32string(piece.substr(shaped[i].cluster, end - shaped[i].cluster));
+        std::u32string& text = run.glyphs[first + i].text;
+        text = std::u32string(piece.substr(shaped[i].cluster, end - shaped[i].cluster));
+        // Text extraction spreads a glyph's characters left to right over it
+        // and reads a right-to-left run from the right: a ligature of such a
+        // run lists its characters in display order to read back in order.
+        if (rtl) std::reverse(text.begin(), text.end());
     }
 }
 
