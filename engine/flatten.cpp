@@ -66,10 +66,7 @@ std::vector<PageDrawing> page_drawings(const SaveContent& content, std::size_t p
     const RunWidth width = [&](const TextRun& run, double size) {
         if (run.font == RunFont::Helvetica || run.font == RunFont::HelveticaBold)
             return helvetica.width(run.text, run.font == RunFont::HelveticaBold, size);
-        const FontFile* font = installed_font(run.font);
-        double advance = 0;
-        for (char32_t c : run.text) advance += font ? font->advance(c) * size : 0;
-        return advance;
+        return run.advance * size;
     };
     const NoteTexts note_texts = note_texts_of(content.comments);
     std::vector<PageDrawing> drawings;

@@ -4,6 +4,8 @@
 // Thread: any.
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -12,8 +14,15 @@
 
 namespace pdf_viewer::engine {
 
-// A TrueType font with the glyphs of `code_points` (and what they need), its
-// character map and metrics, without hinting. Errors: "subsetting {path}".
-base::Result<std::vector<std::uint8_t>> subset_font(const FontFile& font, std::u32string_view code_points);
+struct FontSubset {
+    std::vector<std::uint8_t> bytes;  // a TrueType font
+    std::map<std::uint32_t, std::uint32_t> glyph;  // the font's glyph id -> the subset's
+};
+
+// A TrueType font with the glyphs of `code_points`, the glyphs `glyphs`
+// (shaped forms: joined letters, ligatures) and what they need, its character
+// map and metrics, without hinting. Errors: "subsetting {path}".
+base::Result<FontSubset> subset_font(const FontFile& font, std::u32string_view code_points,
+                                     const std::set<std::uint32_t>& glyphs = {});
 
 }  // namespace pdf_viewer::engine

@@ -7,6 +7,7 @@
 
 #include "engine/font_files.h"
 #include "engine/text_encoding.h"
+#include "engine/text_shaping.h"
 
 namespace pdf_viewer::engine {
 
@@ -14,14 +15,14 @@ namespace {
 
 constexpr double kMinShrunkSize = 7;
 
-struct ShapedGlyph {
+struct PlacedGlyph {
     const FontFile* font;
     hb_codepoint_t glyph;
     double x, y;  // offset from the line start and baseline, in font units per em (1.0 = one size)
 };
 
 struct ShapedLine {
-    std::vector<ShapedGlyph> glyphs;
+    std::vector<PlacedGlyph> glyphs;
     double width = 0;                // in sizes
     double ascent = 0, descent = 0;  // in sizes, the largest of the fonts used
 };
@@ -33,21 +34,10 @@ const FontFile* font_for(char32_t c, const std::array<const FontFile*, 3>& chain
 }
 
 void shape_run(ShapedLine& line, const FontFile* font, std::u32string_view text) {
-    hb_buffer_t* buffer = hb_buffer_create();
-    hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(text.data()),
-                        static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
-    hb_buffer_guess_segment_properties(buffer);
-    hb_shape(font->font(), buffer, nullptr, 0);
-    unsigned count = 0;
-    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
-    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
-    const double em = font->units_per_em();
-    for (unsigned i = 0; i < count; ++i) {
-        line.glyphs.push_back(
-            {font, info[i].codepoint, line.width + pos[i].x_offset / em, pos[i].y_offset / em});
-        line.width += pos[i].x_advance / em;
+    for (const ShapedGlyph& g : shape_text(*font, text, ShapeSpec{})) {
+        line.glyphs.push_back({font, g.glyph, line.width + g.x_offset, g.y_offset});
+        line.width += g.advance;
     }
-    hb_buffer_destroy(buffer);
     line.ascent = std::max(line.ascent, font->ascent());
     line.descent = std::max(line.descent, font->descent());
 }
@@ -116,7 +106,7 @@ hb_draw_funcs_t* outline_funcs() {
     return funcs;
 }
 
-void draw_glyph(const ShapedGlyph& g, OutlineSink& sink) {
+void draw_glyph(const PlacedGlyph& g, OutlineSink& sink) {
 #if HB_VERSION_ATLEAST(7, 0, 0)
     hb_font_draw_glyph(g.font->font(), g.glyph, outline_funcs(), &sink);
 #else
@@ -146,7 +136,7 @@ std::vector<PathSegment> handwriting_outline(std::string_view text, double x0, d
     const double left = (x0 + x1) / 2 - width / 2;
     const double baseline = (y0 + y1) / 2 - height / 2 + line.ascent * size;
     PathShape path;
-    for (const ShapedGlyph& g : line.glyphs) {
+    for (const PlacedGlyph& g : line.glyphs) {
         const double scale = size / g.font->units_per_em();
         OutlineSink sink{&path, left + g.x * size, baseline - g.y * size, scale};
         draw_glyph(g, sink);

@@ -80,9 +80,9 @@ std::string text_content(const PageFrame& frame, const TextOp& op, const std::ve
         out += "q\n";
         if (op.color.a < 255) out += "/" + states.name(op.color.a, 255) + " gs\n";
         out += colour(op.color, "rg");
-        out += fmt::format("BT /{} {} Tf {} {} {} {} {} {} Tm {} Tj ET\nQ\n", font_name(run.font),
+        out += fmt::format("BT /{} {} Tf {} {} {} {} {} {} Tm {} ET\nQ\n", font_name(run.font),
                            num(op.size), num(right.x - o.x), num(right.y - o.y), num(up.x - o.x),
-                           num(up.y - o.y), num(o.x), num(o.y), fonts.show(run.font, run.text));
+                           num(up.y - o.y), num(o.x), num(o.y), fonts.show(run, op.size));
     }
     return out;
 }

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -13,6 +14,7 @@ namespace pdf_viewer::engine {
 
 struct SaveFonts::Embedded {
     std::unique_ptr<FontFile> subset;
+    std::map<std::uint32_t, std::uint32_t> glyph;  // the installed font's glyph id -> the subset's
 };
 
 SaveFonts::SaveFonts() = default;
@@ -20,12 +22,26 @@ SaveFonts::~SaveFonts() = default;
 
 void SaveFonts::use(const TextRun& run) {
     m_used[index(run.font)] += run.text;
+    auto& glyphs = m_glyphs[index(run.font)];
+    for (const RunGlyph& g : run.glyphs) {
+        // A glyph shown for different characters reads back as the first.
+        std::u32string& text = glyphs[g.glyph];
+        if (text.empty()) text = g.text;
+    }
 }
 
 namespace {
 
 PdfValue number(double value) {
     return PdfValue::raw(fmt::format("{}", static_cast<long long>(value)));
+}
+
+// A number with at most two decimals and no trailing zeros.
+std::string real(double value) {
+    std::string text = fmt::format("{:.2f}", value);
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    return text == "-0" ? "0" : text;
 }
 
 PdfValue standard_font(const char* base) {
@@ -47,14 +63,22 @@ std::string compressed(std::span<const std::uint8_t> data) {
     return out;
 }
 
-std::string utf16be_hex(char32_t c) {
-    if (c < 0x10000) return fmt::format("{:04X}", static_cast<unsigned>(c));
-    const unsigned v = static_cast<unsigned>(c) - 0x10000;
-    return fmt::format("{:04X}{:04X}", 0xD800 + (v >> 10), 0xDC00 + (v & 0x3FF));
+std::string utf16be_hex(std::u32string_view text) {
+    std::string hex;
+    for (char32_t c : text) {
+        if (c < 0x10000) {
+            hex += fmt::format("{:04X}", static_cast<unsigned>(c));
+            continue;
+        }
+        const unsigned v = static_cast<unsigned>(c) - 0x10000;
+        hex += fmt::format("{:04X}{:04X}", 0xD800 + (v >> 10), 0xDC00 + (v & 0x3FF));
+    }
+    return hex;
 }
 
-// Maps each glyph back to the character it was chosen for.
-std::string to_unicode_cmap(const std::map<std::uint32_t, char32_t>& glyphs) {
+// Maps each glyph back to the characters it was shaped from: a ligature to
+// several, a joining form to its letter.
+std::string to_unicode_cmap(const std::map<std::uint32_t, std::u32string>& glyphs) {
     std::string cmap =
         "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
         "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
@@ -71,12 +95,10 @@ std::string to_unicode_cmap(const std::map<std::uint32_t, char32_t>& glyphs) {
     return cmap + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
 }
 
-// A Type0 font over a CIDFontType2 whose CIDs are the subset's glyph ids.
-std::uint32_t write_cid_font(PdfUpdate& update, const FontFile& subset, std::u32string_view used,
-                             std::size_t tag) {
-    std::map<std::uint32_t, char32_t> glyphs;
-    for (char32_t c : used)
-        if (std::uint32_t g = subset.glyph(c)) glyphs.emplace(g, c);
+// A Type0 font over a CIDFontType2 whose CIDs are the subset's glyph ids;
+// `glyphs` maps those the save shows to their characters.
+std::uint32_t write_cid_font(PdfUpdate& update, const FontFile& subset,
+                             const std::map<std::uint32_t, std::u32string>& glyphs, std::size_t tag) {
     const std::string name = fmt::format("PV{:c}{:c}{:c}{:c}+{}", char('A' + tag), char('A' + tag / 26 % 26),
                                          'A', 'A', subset.postscript_name());
     const auto data = subset.data();
@@ -102,7 +124,7 @@ std::uint32_t write_cid_font(PdfUpdate& update, const FontFile& subset, std::u32
     PdfValue widths = PdfValue::array();
     for (const auto& entry : glyphs) {
         widths.items.push_back(number(entry.first));
-        widths.items.push_back(PdfValue::array({number(subset.glyph_advance(entry.first))}));
+        widths.items.push_back(PdfValue::array({PdfValue::raw(real(subset.glyph_advance(entry.first)))}));
     }
     PdfValue system = PdfValue::dict();
     system.set("Registry", PdfValue::raw("(Adobe)"));
@@ -142,23 +164,55 @@ base::Status SaveFonts::write(PdfUpdate& update) {
         const FontFile* installed = installed_font(font);
         if (installed == nullptr) continue;
         const std::set<char32_t> distinct(used.begin(), used.end());
-        auto bytes = TRY(subset_font(*installed, std::u32string(distinct.begin(), distinct.end())));
-        auto subset = FontFile::from_bytes(std::move(bytes), installed->path());
+        std::set<std::uint32_t> shown;
+        for (const auto& entry : m_glyphs[index(font)]) shown.insert(entry.first);
+        auto cut = TRY(subset_font(*installed, std::u32string(distinct.begin(), distinct.end()), shown));
+        auto subset = FontFile::from_bytes(std::move(cut.bytes), installed->path());
         if (!subset) return base::fail(base::ErrorKind::Failed, "subsetting {}", installed->path());
-        m_objects[index(font)] = write_cid_font(update, *subset, used, index(font));
-        m_embedded[index(font)] = std::make_unique<Embedded>(Embedded{std::move(subset)});
+        std::map<std::uint32_t, std::u32string> glyphs;
+        for (const auto& [glyph, text] : m_glyphs[index(font)])
+            if (auto kept = cut.glyph.find(glyph); kept != cut.glyph.end() && kept->second != 0 && !text.empty())
+                glyphs.emplace(kept->second, text);
+        m_objects[index(font)] = write_cid_font(update, *subset, glyphs, index(font));
+        m_embedded[index(font)] = std::make_unique<Embedded>(Embedded{std::move(subset), std::move(cut.glyph)});
     }
     return {};
 }
 
-std::string SaveFonts::show(RunFont font, std::u32string_view text) const {
-    std::string hex = "<";
-    if (const auto& embedded = m_embedded[index(font)]) {
-        for (char32_t c : text) hex += fmt::format("{:04X}", embedded->subset->glyph(c));
-    } else {
-        for (char32_t c : text) hex += fmt::format("{:02X}", winansi_code(c).value_or('?'));
+std::string SaveFonts::show(const TextRun& run, double size) const {
+    const auto& embedded = m_embedded[index(run.font)];
+    if (!embedded) {
+        std::string hex = "<";
+        for (char32_t c : run.text) hex += fmt::format("{:02X}", winansi_code(c).value_or('?'));
+        return hex + "> Tj";
     }
-    return hex + ">";
+    // Each glyph goes where shaping put it: the pen moves by the font's
+    // widths, so a glyph whose shaped position differs gets a TJ adjustment
+    // (in thousandths of the size) and one raised or lowered a text rise.
+    std::string out = "[";
+    bool open_hex = false;
+    double pen = 0, target = 0, rise = 0;
+    for (const RunGlyph& g : run.glyphs) {
+        const auto kept = embedded->glyph.find(g.glyph);
+        const std::uint32_t cid = kept == embedded->glyph.end() ? 0 : kept->second;
+        const double move = target + g.x_offset * 1000 - pen;
+        if (g.y_offset * size != rise) {
+            rise = g.y_offset * size;
+            out += fmt::format("{}] TJ {} Ts [", open_hex ? ">" : "", real(rise));
+            open_hex = false;
+        }
+        if (std::abs(move) >= 0.005) {
+            out += fmt::format("{}{} ", open_hex ? ">" : "", real(-move));
+            open_hex = false;
+            pen += move;
+        }
+        out += fmt::format("{}{:04X}", open_hex ? "" : "<", cid);
+        open_hex = true;
+        pen += embedded->subset->glyph_advance(cid);
+        target += g.advance * 1000;
+    }
+    out += open_hex ? ">] TJ" : "] TJ";
+    return rise != 0 ? out + " 0 Ts" : out;
 }
 
 }  // namespace pdf_viewer::engine

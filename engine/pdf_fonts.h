@@ -1,12 +1,14 @@
 #pragma once
 // The fonts a save sets text in, written once into its update: Helvetica and
 // Helvetica-Bold as standard fonts (no embedding, WinAnsi encoding), and each
-// embedded font as a CID-keyed TrueType font cut down to the characters the
-// save uses, with a ToUnicode map so that text extraction reads back what
-// was written. Thread: any.
+// embedded font as a CID-keyed TrueType font cut down to the glyphs the save
+// shows (CIDs are the subset's glyph ids), with a ToUnicode map from each
+// glyph to the characters it was shaped from, so that text extraction reads
+// back what was written. Thread: any.
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -22,22 +24,26 @@ class SaveFonts {
     SaveFonts(const SaveFonts&) = delete;
     SaveFonts& operator=(const SaveFonts&) = delete;
 
-    // Notes the characters a run sets, before write().
+    // Notes the characters and glyphs a run sets, before write().
     void use(const TextRun& run);
 
     // Writes every font used. Errors: "subsetting {path}".
     base::Status write(PdfUpdate& update);
 
-    // After write(): the font object of `font`, and the string operand (a
-    // hex string) that shows `text` in it.
+    // After write(): the font object of `font`, and the text-showing
+    // operators that set `run` at text size `size` from the current text
+    // position (a Tj, or for embedded fonts a TJ placing each glyph where
+    // shaping put it).
     std::uint32_t object(RunFont font) const { return m_objects[index(font)]; }
-    std::string show(RunFont font, std::u32string_view text) const;
+    std::string show(const TextRun& run, double size) const;
 
   private:
     struct Embedded;
     static std::size_t index(RunFont font) { return static_cast<std::size_t>(font); }
 
     std::array<std::u32string, 5> m_used;
+    // Per embedded font, each glyph shown and the characters it stands for.
+    std::array<std::map<std::uint32_t, std::u32string>, 5> m_glyphs;
     std::array<std::uint32_t, 5> m_objects{};
     std::array<std::unique_ptr<Embedded>, 5> m_embedded;
 };
