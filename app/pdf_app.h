@@ -412,6 +412,7 @@ private:
     ui::PageBubbleGeometry m_bubble_geometry;
     ui::CanvasFrame m_canvas;  // built by prepare_frame for draw
     ui::PageLayers m_page_layers;
+    ui::ThumbnailLayers m_thumbnail_layers;
 
     // The search bar; a go-to of a hit that waits for the pages before it to be read.
     struct DeferredGoTo {

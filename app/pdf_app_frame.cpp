@@ -322,7 +322,7 @@ void PdfApp::draw_panels(kesa_ui::DrawContext& ctx) {
     if (!r.rail.is_empty()) {
         kesa_ui::chrome::shell::panel_ground(ctx.scene, ctx.theme, r.rail);
         kesa_ui::chrome::shell::panel_border(ctx.scene, ctx.theme, r.rail, Side::Right);
-        ui::draw_rail(ctx.scene, ctx.text, ctx.theme, m_rail, rail_view());
+        ui::draw_rail(ctx.scene, ctx.text, ctx.theme, m_rail, rail_view(), m_thumbnail_layers);
     }
     draw_sidebar_panel(ctx);
 }

@@ -54,12 +54,16 @@ void draw_block_bars(kesa_ui::Scene& scene, const Rect& card, const RailThumbnai
 }
 
 void draw_card(kesa_ui::Scene& scene, const kesa_ui::Theme& theme, const Rect& card, const RailThumbnail& thumb,
-               bool current) {
+               bool current, kesa_ui::CachedLayer& layer) {
     scene.fill_rounded_rect(card, kCardRadius, Color{1, 1, 1, 1});
     scene.push_clip(card);
     if (thumb.bitmap && !thumb.bitmap->is_empty()) {
-        const double h = thumb.bitmap->height() * card.width() / thumb.bitmap->width();
-        scene.draw_prepared(*thumb.bitmap, {card.x0, card.y0, card.x1, card.y0 + h}, kesa_ui::ImageFilter::Good);
+        const kesa_ui::PreparedImage& bitmap = *thumb.bitmap;
+        const Rect picture{card.x0, card.y0, card.x1, card.y0 + bitmap.height() * card.width() / bitmap.width()};
+        const auto stamp = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(bitmap.surface()));
+        layer.draw(scene, picture, stamp, [&](kesa_ui::Scene& s) {
+            s.draw_prepared(bitmap, {0, 0, picture.width(), picture.height()}, kesa_ui::ImageFilter::Good);
+        });
     } else if (thumb.drawn_from_blocks) {
         draw_block_bars(scene, card, thumb);
     }
@@ -73,7 +77,7 @@ void draw_card(kesa_ui::Scene& scene, const kesa_ui::Theme& theme, const Rect& c
 }  // namespace
 
 void draw_rail(kesa_ui::Scene& scene, kesa_ui::TextRenderer& text, const kesa_ui::Theme& theme,
-               const kesa_ui::PageSidebar& rail, const RailView& view) {
+               const kesa_ui::PageSidebar& rail, const RailView& view, ThumbnailLayers& layers) {
     const Rect& header = rail.header_rect();
     const double title_h = text.measure_weighted(rail.title(), rail.label_size(), kesa_ui::Weight::Semibold).height;
     text.draw_text_weighted(scene, rail.title(), {header.x0 + 14, header.centre().y - title_h / 2},
@@ -82,13 +86,14 @@ void draw_rail(kesa_ui::Scene& scene, kesa_ui::TextRenderer& text, const kesa_ui
 
     const Rect band = rail.visible_band();
     const auto dragged = rail.dragged_index();
+    ThumbnailLayers drawn;
     scene.push_clip(rail.scroll_area());
     for (std::size_t i = 0; i < rail.thumb_rects().size() && i < view.thumbnails.size(); ++i) {
         if (dragged && *dragged == i) continue;
         const Rect card = rail.displaced_rect(i);
         if (card.y1 < band.y0 || card.y0 > band.y1) continue;
         const bool current = i + 1 == view.current_page;
-        draw_card(scene, theme, card, view.thumbnails[i], current);
+        draw_card(scene, theme, card, view.thumbnails[i], current, drawn[i] = std::move(layers[i]));
         const std::string number = std::to_string(i + 1);
         const auto weight = current ? kesa_ui::Weight::Semibold : kesa_ui::Weight::Regular;
         const kesa_ui::Size size = text.measure_weighted(number, rail.label_size(), weight);
@@ -99,11 +104,12 @@ void draw_rail(kesa_ui::Scene& scene, kesa_ui::TextRenderer& text, const kesa_ui
     if (dragged && *dragged < view.thumbnails.size()) {
         if (const auto card = rail.dragged_rect()) {
             kesa_ui::surface::shadow(scene, theme, *card, kCardRadius, 6);
-            draw_card(scene, theme, *card, view.thumbnails[*dragged], false);
+            draw_card(scene, theme, *card, view.thumbnails[*dragged], false, drawn[*dragged] = std::move(layers[*dragged]));
             scene.stroke_rounded_rect(card->inset(-1), kCardRadius + 1, theme.colors.accent, 2.0);
         }
     }
     scene.pop_clip();
+    layers = std::move(drawn);
     rail.draw_scrollbar(scene, theme);
     rail.draw_add_button(scene, text, theme, view.pointer);
     rail.draw_menu(scene, text, theme);

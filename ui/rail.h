@@ -6,9 +6,11 @@
 // Thread: UI thread only.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
+#include "platform/ui/cached_layer.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/prepared_image.h"
 #include "engine/display_document.h"
@@ -31,7 +33,12 @@ struct RailView {
     kesa_ui::Point pointer;
 };
 
+// Thumbnail pictures as drawn at their card's size, by page index: scaling
+// a picture down is costly, copying it is not. Drawing keeps the layers of
+// the thumbnails it draws and drops the others.
+using ThumbnailLayers = std::map<std::size_t, kesa_ui::CachedLayer>;
+
 void draw_rail(kesa_ui::Scene& scene, kesa_ui::TextRenderer& text, const kesa_ui::Theme& theme,
-               const kesa_ui::PageSidebar& rail, const RailView& view);
+               const kesa_ui::PageSidebar& rail, const RailView& view, ThumbnailLayers& layers);
 
 }  // namespace pdf_viewer::ui
