@@ -12,8 +12,6 @@ namespace {
 
 namespace outcome = kesa_actions::outcome;
 
-InvocationId invocation_of(const kesa_actions::InvocationId& id) { return {id.high, id.low}; }
-
 kesa_actions::InvokeOutcome from_file_outcome(const FileOutcome& file) {
     return std::visit(engine::Overloaded{
                           [](const file_outcome::Pending&) -> kesa_actions::InvokeOutcome { return outcome::Pending{}; },
@@ -53,11 +51,11 @@ kesa_actions::InvokeOutcome AppActionSurface::perform(const kesa_actions::Invoca
             return outcome::Failed{"dispatch_failed", status.error().message};
         return outcome::Completed{};
     }
-    return from_file_outcome(m_app->perform_file_operation(invocation_of(id), operation.type, operation.payload.dump()));
+    return from_file_outcome(m_app->perform_file_operation(id, operation.type, operation.payload.dump()));
 }
 
 std::optional<kesa_actions::InvokeOutcome> AppActionSurface::poll(const kesa_actions::InvocationId& id, bool cancel) {
-    auto file = m_app->poll_file_operation(invocation_of(id), cancel);
+    auto file = m_app->poll_file_operation(id, cancel);
     if (!file) return std::nullopt;
     return from_file_outcome(*file);
 }

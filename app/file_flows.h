@@ -16,6 +16,7 @@
 
 #include "document/review_action.h"
 #include "engine/worker_messages.h"
+#include "platform/actions/invocation_id.h"
 #include "platform/ui/pick_request.h"
 #include "platform/ui/text_input.h"
 
@@ -35,12 +36,7 @@ inline constexpr std::string_view kPortalFailed = "pdf.portal_failed";
 inline constexpr std::string_view kSelectionCancelled = "file selection cancelled";
 inline constexpr std::string_view kOperationCancelled = "file operation cancelled";
 
-// The 128-bit identifier of one invocation of the action framework.
-struct InvocationId {
-    std::uint64_t high = 0;
-    std::uint64_t low = 0;
-    bool operator==(const InvocationId&) const = default;
-};
+using InvocationId = kesa_actions::InvocationId;
 
 // The outcome of a file operation, as the action framework collects it.
 namespace file_outcome {

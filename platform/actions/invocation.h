@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "platform/actions/action_args.h"
+#include "platform/actions/invocation_id.h"
 #include "platform/actions/operation.h"
 #include "platform/actions/resource.h"
 
@@ -23,13 +24,6 @@ inline constexpr std::string_view kNoSuchAction = "no_such_action";
 inline constexpr std::string_view kConfirmationRequired = "confirmation_required";
 inline constexpr std::string_view kMissingArgument = "missing_argument";
 inline constexpr std::string_view kInvalidArguments = "invalid_arguments";
-
-// The 128-bit identifier of one invocation.
-struct InvocationId {
-    std::uint64_t high = 0;
-    std::uint64_t low = 0;
-    bool operator==(const InvocationId&) const = default;
-};
 
 struct Invocation {
     std::string action;  // the action's identifier on the resource

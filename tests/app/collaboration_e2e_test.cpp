@@ -9,7 +9,6 @@
 
 #include "tests/app/window_session.h"
 #include "tests/engine/pdf_builder.h"
-#include "ui/view_state.h"
 
 namespace pdf_viewer::app::testing {
 namespace {
@@ -17,22 +16,11 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr kesa_ui::Size kLetter{612, 792};
 constexpr double kLineMiddle = 84;  // page units: the middle of a 24-point line whose baseline is at 700
-
-// Where a page position shows in a 1280 × 800 window at fit page, as the
-// viewer lays out a one-page Letter document.
-kesa_ui::Point window_point(double x, double y) {
-    ui::ViewState view;
-    view.document_loaded = true;
-    ui::relayout(view, {0, 0, 1280, 800}, ui::Tool::Select);
-    ui::set_pages(view, 1, kLetter, ui::Tool::Select);
-    return ui::screen_at(view, 1, {x, y});
-}
 
 // Pixels along the text line that a yellow highlight tints.
 int highlighted_pixels(const WindowPicture& picture) {
-    const kesa_ui::Point from = window_point(80, kLineMiddle - 6), to = window_point(280, kLineMiddle + 6);
+    const kesa_ui::Point from = letter_window_point(80, kLineMiddle - 6), to = letter_window_point(280, kLineMiddle + 6);
     int count = 0;
     for (int y = int(from.y); y < int(to.y) && y < picture.height; ++y)
         for (int x = int(from.x); x < int(to.x) && x < picture.width; ++x) {
@@ -67,7 +55,7 @@ TEST(CollaborationEndToEnd, AHighlightReachesAnIdleSecondWindowAndTheRoomWithIts
     EXPECT_LT(highlighted_pixels(*before), 50);
 
     // Highlight tool, then a drag across the line.
-    const kesa_ui::Point start = window_point(60, kLineMiddle), end = window_point(300, kLineMiddle + 2);
+    const kesa_ui::Point start = letter_window_point(60, kLineMiddle), end = letter_window_point(300, kLineMiddle + 2);
     session.xdotool("windowfocus --sync " + window);
     session.xdotool("key --window " + window + " 2");
     session.xdotool("mousemove --window " + window + " " + std::to_string(int(start.x)) + " " + std::to_string(int(start.y)) +

@@ -11,29 +11,16 @@
 #include "tests/app/private_bus.h"
 #include "tests/app/window_session.h"
 #include "tests/engine/pdf_builder.h"
-#include "ui/view_state.h"
 
 namespace pdf_viewer::app::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr kesa_ui::Size kLetter{612, 792};
-
-// Where a page position shows in a 1280 × 800 window at fit page, as the
-// viewer lays out a one-page Letter document.
-kesa_ui::Point window_point(double x, double y) {
-    ui::ViewState view;
-    view.document_loaded = true;
-    ui::relayout(view, {0, 0, 1280, 800}, ui::Tool::Select);
-    ui::set_pages(view, 1, kLetter, ui::Tool::Select);
-    return ui::screen_at(view, 1, {x, y});
-}
-
 // Yellow pixels in the page's top left corner, where a note added from
 // outside goes.
 int note_pixels(const WindowPicture& picture) {
-    const kesa_ui::Point from = window_point(0, 0), to = window_point(100, 100);
+    const kesa_ui::Point from = letter_window_point(0, 0), to = letter_window_point(100, 100);
     int count = 0;
     for (int y = int(from.y); y < int(to.y) && y < picture.height; ++y)
         for (int x = int(from.x); x < int(to.x) && x < picture.width; ++x) {

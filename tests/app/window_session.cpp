@@ -11,6 +11,8 @@
 #include <sstream>
 #include <thread>
 
+#include "ui/view_state.h"
+
 extern char** environ;
 
 namespace pdf_viewer::app::testing {
@@ -209,6 +211,14 @@ std::string WindowSession::run(const std::string& command) const {
 
 std::optional<WindowPicture> WindowSession::capture(const std::string& window) const {
     return parse_xwd(capture_output("DISPLAY=" + m_display + " xwd -silent -id " + window));
+}
+
+kesa_ui::Point letter_window_point(double x, double y) {
+    ui::ViewState view;
+    view.document_loaded = true;
+    ui::relayout(view, {0, 0, 1280, 800}, ui::Tool::Select);
+    ui::set_pages(view, 1, {612, 792}, ui::Tool::Select);
+    return ui::screen_at(view, 1, {x, y});
 }
 
 }  // namespace pdf_viewer::app::testing

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/geometry.h"
+
 namespace pdf_viewer::app::testing {
 
 // A window's pixels as xwd reads them: 0xRRGGBB, rows top to bottom.
@@ -67,5 +69,8 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
 std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds limit);
 // CPU time (user + system) of a process in clock ticks.
 long cpu_ticks(pid_t pid);
+// Where a point of a one-page Letter document (page units) shows in a
+// 1280 × 800 viewer window at fit page.
+kesa_ui::Point letter_window_point(double x, double y);
 
 }  // namespace pdf_viewer::app::testing
