@@ -120,13 +120,13 @@ using NewItem = doc::PdfViewerAction (*)(const NewItems&, std::string);
 // An action on the current page that its text argument "value" completes.
 ActionSpec on_current_page(const ViewSnapshot& s, std::string id, std::string label, ActionParameter parameter,
                            NewItem build) {
-    ActionSpec spec = ActionSpec::encoded(std::move(id), std::move(label),
+    ActionSpec action = ActionSpec::encoded(std::move(id), std::move(label),
                                           [items = new_items(s), build](const ActionArgs& args) -> base::Result<Operation> {
                                               return typed_operation(build(items, args.text("value").value_or("")));
                                           })
                           .with_parameter(std::move(parameter));
-    if (s.page_count == 0) spec.unavailable(kNoDocument);
-    return spec;
+    if (s.page_count == 0) action.unavailable(kNoDocument);
+    return action;
 }
 
 }  // namespace

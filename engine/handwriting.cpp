@@ -34,7 +34,7 @@ const FontFile* font_for(char32_t c, const std::array<const FontFile*, 3>& chain
 }
 
 void shape_run(ShapedLine& line, const FontFile* font, std::u32string_view text) {
-    for (const ShapedGlyph& g : shape_text(*font, text, ShapeSpec{})) {
+    for (const ShapedGlyph& g : shape_text(*font, text, ShapeOptions{})) {
         line.glyphs.push_back({font, g.glyph, line.width + g.x_offset, g.y_offset});
         line.width += g.advance;
     }

@@ -91,7 +91,7 @@ std::vector<std::pair<std::size_t, std::size_t>> stretches(std::size_t start, st
 void shape_piece(TextRun& run, const FontFile& font, std::u32string_view piece, bool rtl,
                  std::uint32_t script) {
     const auto shaped =
-        shape_text(font, piece, ShapeSpec{false, rtl, script, rtl ? Shaping::Full : Shaping::Nominal});
+        shape_text(font, piece, ShapeOptions{false, rtl, script, rtl ? Shaping::Full : Shaping::Nominal});
     std::vector<std::uint32_t> starts;
     for (const ShapedGlyph& g : shaped) starts.push_back(g.cluster);
     std::sort(starts.begin(), starts.end());

@@ -50,22 +50,22 @@ std::uint32_t script_of(char32_t c) {
     return shared ? 0 : static_cast<std::uint32_t>(script);
 }
 
-std::vector<ShapedGlyph> shape_text(const FontFile& font, std::u32string_view text, const ShapeSpec& spec) {
+std::vector<ShapedGlyph> shape_text(const FontFile& font, std::u32string_view text, const ShapeOptions& options) {
     hb_buffer_t* buffer = hb_buffer_create();
     hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(text.data()),
                         static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
     // Marks keep clusters of their own, so each glyph can name the characters it shows.
     hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
-    if (spec.guess) {
+    if (options.guess) {
         hb_buffer_guess_segment_properties(buffer);
     } else {
-        hb_buffer_set_direction(buffer, spec.rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-        hb_buffer_set_script(buffer, static_cast<hb_script_t>(spec.script));
+        hb_buffer_set_direction(buffer, options.rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+        hb_buffer_set_script(buffer, static_cast<hb_script_t>(options.script));
         hb_buffer_guess_segment_properties(buffer);  // the language
     }
     static const hb_feature_t kNominal[] = {{HB_TAG('k', 'e', 'r', 'n'), 0, 0, ~0u},
                                             {HB_TAG('l', 'i', 'g', 'a'), 0, 0, ~0u}};
-    const bool nominal = spec.shaping == Shaping::Nominal;
+    const bool nominal = options.shaping == Shaping::Nominal;
     hb_shape(font.font(), buffer, nominal ? kNominal : nullptr, nominal ? 2 : 0);
 
     unsigned count = 0;

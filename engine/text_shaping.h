@@ -36,7 +36,7 @@ enum class Shaping {
 
 // How to shape a run: its direction and script (an hb_script_t), or both
 // guessed from the text.
-struct ShapeSpec {
+struct ShapeOptions {
     bool guess = true;
     bool rtl = false;
     std::uint32_t script = 0;
@@ -44,7 +44,7 @@ struct ShapeSpec {
 };
 
 // The glyphs of `text` in display order, left to right.
-std::vector<ShapedGlyph> shape_text(const FontFile& font, std::u32string_view text, const ShapeSpec& spec);
+std::vector<ShapedGlyph> shape_text(const FontFile& font, std::u32string_view text, const ShapeOptions& options);
 
 // The script of `c` (an hb_script_t); Common and Inherited characters
 // (spaces, digits, punctuation, combining marks) report 0.

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/actions/action_spec.h"
+#include "platform/actions/offered_action.h"
 
 namespace kesa_actions {
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "tests/app/private_bus.h"
+#include "tests/platform_ui/private_bus.h"
 #include "tests/app/window_session.h"
 #include "tests/engine/pdf_builder.h"
 
@@ -46,7 +46,7 @@ protected:
     }
 
     WindowSession m_session;
-    std::optional<PrivateBus> m_bus;
+    std::optional<kesa_ui::testing::PrivateBus> m_bus;
 };
 
 TEST_F(WindowActions, ARoomToolInvocationAddsANoteTheWindowShowsAndTheRoomKeeps) {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/app/private_bus.h"
+#include "tests/platform_ui/private_bus.h"
 #include "tests/app/window_session.h"
 #include "tests/engine/encrypted_pdf.h"
 #include "tests/engine/pdf_builder.h"
@@ -74,7 +74,7 @@ protected:
     }
 
     WindowSession m_session;
-    std::optional<PrivateBus> m_bus;
+    std::optional<kesa_ui::testing::PrivateBus> m_bus;
 };
 
 TEST_F(WindowFiles, CtrlOOpensTheTypedPathFromGtksDialogAndItsPagesDraw) {

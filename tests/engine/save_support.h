@@ -3,17 +3,14 @@
 // through the worker, and the poppler command-line tools that read the saved
 // file back.
 
-#include <png.h>
-#include <sys/wait.h>
-
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "engine/blocking_client.h"
 #include "engine/save_content.h"
+#include "tests/engine/grey_png.h"
 #include "tests/engine/run_command.h"
 
 namespace pdf_viewer::engine::testing {
@@ -49,23 +46,6 @@ inline document::Signature signature(std::string id, std::uint64_t page, double 
     s.date = "2024-05-17";
     s.strokes = std::move(strokes);
     return s;
-}
-
-// A PNG of opaque mid-grey pixels.
-inline std::string grey_png(std::uint32_t width, std::uint32_t height) {
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4, 0x80);
-    for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 0xFF;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr);
-    std::string out(size, '\0');
-    png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr);
-    out.resize(size);
-    return out;
 }
 
 // Every kind of mark on page 1 of a US Letter page, with note texts and

@@ -1,7 +1,5 @@
 // The worker thread end to end: real PDFium, real files, the client API.
 
-#include <png.h>
-
 #include <gtest/gtest.h>
 
 #include "engine/blocking_client.h"
@@ -10,6 +8,7 @@
 #include "platform/store/blob_store.h"
 #include "platform/store/sha256_hex.h"
 #include "tests/engine/encrypted_pdf.h"
+#include "tests/engine/grey_png.h"
 #include "tests/engine/pdf_builder.h"
 
 namespace pdf_viewer::engine {
@@ -17,22 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 constexpr auto kWait = 20s;
-
-std::string png_bytes(std::uint32_t width, std::uint32_t height) {
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4, 0x80);
-    for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 0xFF;  // opaque grey
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr);
-    std::string out(size, '\0');
-    png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr);
-    out.resize(size);
-    return out;
-}
 
 std::filesystem::path two_page_pdf() {
     testing::PdfRecipe recipe;
@@ -161,7 +144,7 @@ TEST_F(Worker, PagePlansReorderPagesAndLoadImportedContentByHash) {
     BlockingClient worker(blob_access_from(store));
     RasterDocId document = open(worker, two_page_pdf());
 
-    auto image = testing::write_temp_file("wide.png", png_bytes(1000, 500));
+    auto image = testing::write_temp_file("wide.png", testing::grey_png(1000, 500));
     auto import_id = next_request_id();
     ASSERT_TRUE(worker.client().submit(request::Import{{document, image, *import_id, 1, "source-1"}}));
     auto ready = wait_for<result::ImportReady>(worker);

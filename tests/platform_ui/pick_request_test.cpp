@@ -3,10 +3,6 @@
 // desktop portal's protocol against a stand-in portal on a private bus (no
 // desktop portal runs on a test machine).
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <pthread.h>
@@ -15,9 +11,9 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <gio/gio.h>
@@ -26,8 +22,7 @@
 #include "platform/ui/pick_request.h"
 #include "platform/ui/pick_service.h"
 #include "platform/ui/portal_picker.h"
-
-extern char** environ;
+#include "tests/platform_ui/private_bus.h"
 
 namespace kesa_ui {
 namespace {
@@ -140,34 +135,12 @@ public:
     PortalStandIn() {
         m_dir = fs::temp_directory_path() / ("pv_portal_" + std::to_string(getpid()));
         fs::create_directories(m_dir);
-        const fs::path config = m_dir / "bus.conf";
-        std::ofstream(config) << "<busconfig><type>session</type><listen>unix:dir=" << m_dir.string()
-                              << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                                 "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                                 "<allow own=\"*\"/></policy></busconfig>";
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        std::string fd = std::to_string(fds[1]);
-        std::string config_arg = "--config-file=" + config.string();
-        std::string address_arg = "--print-address=" + fd;
-        char* argv[] = {const_cast<char*>("dbus-daemon"), config_arg.data(), address_arg.data(),
-                        const_cast<char*>("--nofork"), nullptr};
-        posix_spawn_file_actions_t quiet;
-        posix_spawn_file_actions_init(&quiet);
-        posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&m_daemon, "dbus-daemon", &quiet, nullptr, argv, environ) != 0) m_daemon = -1;
-        posix_spawn_file_actions_destroy(&quiet);
-        close(fds[1]);
-        char c = 0;
-        while (m_daemon > 0 && read(fds[0], &c, 1) == 1 && c != '\n') m_address += c;
-        close(fds[0]);
+        m_private_bus.emplace(m_dir);
+        m_address = m_private_bus->address();
     }
     ~PortalStandIn() {
         stop_serving();
-        if (m_daemon > 0) {
-            kill(m_daemon, SIGTERM);
-            waitpid(m_daemon, nullptr, 0);
-        }
+        m_private_bus.reset();
         fs::remove_all(m_dir);
     }
 
@@ -304,7 +277,7 @@ private:
     }
 
     fs::path m_dir;
-    pid_t m_daemon = -1;
+    std::optional<testing::PrivateBus> m_private_bus;
     std::string m_address;
     bool m_answer = true;
     GMainContext* m_context = nullptr;

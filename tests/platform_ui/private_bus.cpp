@@ -1,4 +1,4 @@
-#include "tests/app/private_bus.h"
+#include "tests/platform_ui/private_bus.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -10,7 +10,7 @@
 
 extern char** environ;
 
-namespace pdf_viewer::app::testing {
+namespace kesa_ui::testing {
 
 PrivateBus::PrivateBus(const std::filesystem::path& dir) {
     const std::filesystem::path config = dir / "bus.conf";
@@ -41,4 +41,4 @@ PrivateBus::~PrivateBus() {
     waitpid(m_daemon, nullptr, 0);
 }
 
-}  // namespace pdf_viewer::app::testing
+}  // namespace kesa_ui::testing

@@ -1,21 +1,21 @@
-#include "platform/actions/action_spec.h"
+#include "platform/actions/offered_action.h"
 
 namespace kesa_actions {
 
 ActionSpec ActionSpec::fixed(std::string id, std::string label, Operation operation) {
-    ActionSpec spec;
-    spec.m_id = std::move(id);
-    spec.m_label = std::move(label);
-    spec.m_operation = std::move(operation);
-    return spec;
+    ActionSpec action;
+    action.m_id = std::move(id);
+    action.m_label = std::move(label);
+    action.m_operation = std::move(operation);
+    return action;
 }
 
 ActionSpec ActionSpec::encoded(std::string id, std::string label, Encoder encoder) {
-    ActionSpec spec;
-    spec.m_id = std::move(id);
-    spec.m_label = std::move(label);
-    spec.m_encoder = std::move(encoder);
-    return spec;
+    ActionSpec action;
+    action.m_id = std::move(id);
+    action.m_label = std::move(label);
+    action.m_encoder = std::move(encoder);
+    return action;
 }
 
 ActionSpec& ActionSpec::with_parameter(ActionParameter parameter) & {

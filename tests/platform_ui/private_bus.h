@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-namespace pdf_viewer::app::testing {
+namespace kesa_ui::testing {
 
 class PrivateBus {
 public:
@@ -27,4 +27,4 @@ private:
     std::string m_address;
 };
 
-}  // namespace pdf_viewer::app::testing
+}  // namespace kesa_ui::testing
