@@ -15,6 +15,7 @@ void DocumentSession::store_text(std::uint32_t page, engine::SharedTextLayer lay
 void DocumentSession::clear_page_caches() {
     cache.clear();
     block_layouts.clear();
+    block_layout_generation = kesa_ui::next_generation();
     lines.clear();
 }
 

@@ -19,6 +19,7 @@
 #include "engine/outline_entry.h"
 #include "engine/worker_ids.h"
 #include "platform/store/record_id.h"
+#include "platform/ui/cached_layer.h"
 #include "ui/page_cache.h"
 #include "ui/page_content.h"
 #include "ui/page_list.h"
@@ -53,6 +54,8 @@ struct DocumentSession {
 
     ui::PageCache cache;
     std::map<std::size_t, ui::PageContentLayout> block_layouts;  // by display document page
+    // Names this set of block layouts in layer stamps; moves when they are dropped.
+    std::uint64_t block_layout_generation = kesa_ui::next_generation();
     std::map<std::uint32_t, std::vector<ui::TextLine>> lines;    // by 1-based page, from its text
 
     std::optional<OpenTicket> open_ticket;

@@ -102,22 +102,13 @@ void PdfApp::refresh_review(crdt::Document& doc) {
     request_redraw();
 }
 
-void PdfApp::setup(const kesa_ui::Theme& theme) {
-    const double scale = theme.scale_factor > 0 ? theme.scale_factor : 1.0;
-    m_view.ui_scale = std::clamp(scale, 1.0, 2.0);
-    m_view.edge_inset = theme.spacing;
-    m_view.text = {theme.text_large / scale, theme.text_body / scale, theme.text_small / scale};
-}
-
-void PdfApp::layout(const kesa_ui::Rect& bounds, double) {
-    const std::uint32_t page = m_view.current_page;
-    m_view.document_loaded = m_session.loaded;
-    ui::relayout(m_view, bounds, m_tools.tool);
-    if (m_view.current_page != page) m_bubble.poke(m_now);
-    if (m_view.redraw) {
-        request_redraw();
-        m_view.redraw = false;
-    }
+// The error screen names the cause itself when it is a limit the file
+// exceeds; for other failures the kind's advice says more than the cause.
+std::string_view PdfApp::load_error_detail() const {
+    using Kind = engine::OpenErrorKind;
+    const Kind kind = m_status.load_error_kind;
+    if (kind != Kind::TooManyPages && kind != Kind::TooLarge) return {};
+    return m_status.load_error_reason;
 }
 
 ui::EmptySituation PdfApp::empty_situation() const {
@@ -133,13 +124,13 @@ void PdfApp::focus_changed(bool focused) {
 }
 
 bool PdfApp::needs_frame() const {
-    if (m_last_frame_animating || m_rail.needs_frame()) return true;
+    if (m_rail.needs_frame()) return true;
     if (!m_focused) return m_bubble.needs_frame(m_now);
     return m_bubble.needs_frame(m_now) || m_tooltip.needs_frame(m_now);
 }
 
 bool PdfApp::needs_redraw() const {
-    return m_redraw || m_last_frame_animating || m_status.message.has_value() || m_selection.dragging();
+    return m_redraw || m_status.message.has_value() || m_selection.dragging();
 }
 
 // A composition in flight counts too: the pages it brings change the picture,
@@ -148,7 +139,7 @@ bool PdfApp::needs_redraw() const {
 // that has not run yet.
 bool PdfApp::busy() const {
     return m_session.open_ticket.has_value() || m_session.pending_sync ||
-           m_session.pending_composition.has_value() || m_visible_bitmaps_missing || m_last_frame_animating ||
+           m_session.pending_composition.has_value() || m_visible_bitmaps_missing ||
            m_pending_region.has_value() || search_busy() || static_cast<bool>(m_ready_step) || catalog_pending() ||
            m_files.save_ticket.has_value() || m_files.import_ticket.has_value() || m_files.ready_import.has_value();
 }
@@ -163,9 +154,10 @@ void PdfApp::clear_status_message() {
     request_redraw();
 }
 
-void PdfApp::set_load_error(std::string message, engine::OpenErrorKind kind) {
+void PdfApp::set_load_error(std::string message, engine::OpenErrorKind kind, std::string reason) {
     m_status.load_error = std::move(message);
     m_status.load_error_kind = kind;
+    m_status.load_error_reason = std::move(reason);
     request_redraw();
 }
 

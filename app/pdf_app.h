@@ -15,6 +15,7 @@
 
 #include "app/document_session.h"
 #include "app/file_flows.h"
+#include "app/frame_layout.h"
 #include "app/launch_config.h"
 #include "app/pdf_operation.h"
 #include "app/sample_document.h"
@@ -30,7 +31,7 @@
 #include "platform/ui/widget.h"
 #include "ui/canvas.h"
 #include "ui/empty_state.h"
-#include "ui/frame_hits.h"
+#include "ui/frame_record.h"
 #include "ui/page_bubble.h"
 #include "ui/rail.h"
 #include "ui/review_view.h"
@@ -101,16 +102,15 @@ public:
     // kesa_ui::Widget
     std::string_view type_name() const override { return kTypeName; }
     void update(kesa_ui::State& state) override;
-    void setup(const kesa_ui::Theme& theme) override;
-    void layout(const kesa_ui::Rect& bounds, double scale) override;
+    void apply_theme(const kesa_ui::Theme& theme) override;
+    // Settles the state to the window and this frame, then lays the frame out.
+    void layout(const kesa_ui::LayoutContext& ctx) override;
+    // Paints the laid-out frame and keeps its record for the input that follows.
     void draw(kesa_ui::DrawContext& ctx) override;
     bool handle_event(const kesa_ui::Event& event, kesa_ui::State& state) override;
     std::string_view app_name() const override { return kAppName; }
     std::string_view short_name() const override { return kAppShortName; }
     kesa_ui::Rect content_rect() const override { return m_view.regions.window; }
-    // The search field, while it has focus, takes the input method's text.
-    bool document_changed() const override { return m_document_changed; }
-    void clear_document_changed() override { m_document_changed = false; }
     std::optional<record::RecordDescriptor> annotation_record() const override {
         return m_session.annotation_record;
     }
@@ -186,7 +186,10 @@ public:
     void set_status_message(std::string text);
     void clear_status_message();
     // Records why opening failed; shown on the empty screen while no document is loaded.
-    void set_load_error(std::string message, engine::OpenErrorKind kind = engine::OpenErrorKind::Other);
+    // `reason` is the cause without the file's path, which the error screen
+    // shows when it is a limit the file exceeds.
+    void set_load_error(std::string message, engine::OpenErrorKind kind = engine::OpenErrorKind::Other,
+                        std::string reason = {});
 
     // The tool buttons' and digit keys' effect: any tool but Select clears
     // the text selection; Sign also opens the review sidebar.
@@ -208,11 +211,10 @@ public:
     const ui::SidebarState& sidebar() const { return m_sidebar; }
     ui::SidebarState& sidebar() { return m_sidebar; }
     const ui::SearchState& search() const { return m_search; }
-    const ui::FrameHits& hits() const { return m_hits; }
+    // What the last frame drew: its hit regions in paint order, and the page it showed.
+    const ui::FrameRecord& last_frame() const { return m_record; }
     const kesa_ui::ContextMenu& context_menu() const { return m_menu; }
     const kesa_ui::PageSidebar& rail() const { return m_rail; }
-    // The selection toolbar as drawn in the last frame, while one shows.
-    const std::optional<kesa_ui::reader_hud::SelectionHudHits>& selection_hud() const { return m_hud; }
     bool document_loaded() const { return m_session.loaded; }
     bool room_offline() const { return m_room_offline; }
     bool is_opening() const { return m_session.open_ticket.has_value(); }
@@ -227,7 +229,7 @@ public:
     const kesa_ui::Rect& toolbar_rect() const { return m_view.regions.toolbar; }
     const kesa_ui::Rect& document_rect() const { return m_view.regions.document; }
     // The empty state's open button as drawn in the last frame.
-    std::optional<kesa_ui::Rect> open_button_rect() const { return m_hits.rect_of({ui::HitKind::EmptyOpen}); }
+    std::optional<kesa_ui::Rect> open_button_rect() const { return m_record.hits.rect_of(ui::HitKind::EmptyOpen); }
 
 private:
     // Routes semantic actions to the paths the on-screen controls take (pdf_app_access.cpp).
@@ -280,25 +282,48 @@ private:
     bool route_to_password(const kesa_ui::Event& event);
     bool password_field_focused() const;
     void submit_password();
-    std::optional<ui::PasswordFieldView> password_field_view();
-    void draw_password_prompt(kesa_ui::DrawContext& ctx);
+    std::optional<ui::PasswordFieldView> password_field_view() const;
+    void place_password_field(kesa_ui::TextRenderer& text);
 
-    // Frame preparation and drawing (pdf_app_frame.cpp).
-    void prepare_frame(kesa_ui::DrawContext& ctx);
+    // Settling the frame and laying it out (pdf_app_layout.cpp).
+    std::optional<ui::SidebarLayout> settle_frame(kesa_ui::TextRenderer& text);
+    void follow_current_page();
+    void settle_pages(kesa_ui::TextRenderer& text);
+    void mark_pictures_used(const std::vector<std::size_t>& visible, bool rail_shown);
     std::uint32_t page_bucket() const;
     void request_page_bitmaps(const std::vector<std::size_t>& visible);
     void request_page_texts(const std::vector<std::size_t>& visible);
     void ensure_block_layouts(kesa_ui::TextRenderer& text, const std::vector<std::size_t>& visible);
-    ui::CanvasFrame build_canvas_frame(const std::vector<std::size_t>& visible, const kesa_ui::Theme& theme);
+    void update_tooltip(kesa_ui::Instant now);
+    std::optional<ui::SidebarLayout> settle_sidebar(kesa_ui::TextRenderer& text);
+    ui::SidebarContent sidebar_content() const;
+    FrameLayout lay_out_frame(kesa_ui::TextRenderer& text, const kesa_ui::Theme& theme,
+                              std::optional<ui::SidebarLayout> sidebar) const;
+    void lay_out_canvas(FrameLayout& layout, const kesa_ui::Theme& theme) const;
     ui::PageOverlays overlays_of(std::uint32_t page) const;
-    void add_page_marks(ui::VisiblePage& page, std::uint32_t number);
+    void add_page_marks(ui::VisiblePage& page, std::uint32_t number, FrameLayout& layout) const;
     std::uint64_t content_stamp(const ui::VisiblePage& page) const;
     std::uint64_t layer_stamp(const ui::VisiblePage& page) const;
-    void draw_document_area(kesa_ui::DrawContext& ctx);
-    void draw_panels(kesa_ui::DrawContext& ctx);
-    void draw_toolbar_and_bubbles(kesa_ui::DrawContext& ctx);
-    void update_tooltip(kesa_ui::Instant now);
+    std::optional<ui::MarkPreview> mark_preview(double zoom, const kesa_ui::Theme& theme) const;
+    std::optional<kesa_ui::Rect> selection_box() const;
     ui::ToolbarView toolbar_view() const;
+    ui::EmptyStateView empty_state_view() const;
+    std::string_view load_error_detail() const;
+
+    // Painting (pdf_app_paint.cpp): reads state and layout, returns the frame's record.
+    struct DrawCaches {
+        ui::PageLayers pages;
+        ui::ThumbnailLayers thumbnails;
+    };
+    ui::FrameRecord paint(kesa_ui::DrawContext& ctx, const FrameLayout& layout, DrawCaches& caches) const;
+    void paint_document_area(kesa_ui::DrawContext& ctx, const FrameLayout& layout, DrawCaches& caches,
+                             ui::FrameRecord& record) const;
+    void paint_panels(kesa_ui::DrawContext& ctx, const FrameLayout& layout, DrawCaches& caches,
+                      ui::FrameRecord& record) const;
+    void paint_search_bar(kesa_ui::DrawContext& ctx, const FrameLayout& layout, ui::FrameRecord& record) const;
+    void paint_password_prompt(kesa_ui::DrawContext& ctx, const FrameLayout& layout, ui::FrameRecord& record) const;
+    void paint_toolbar_and_overlays(kesa_ui::DrawContext& ctx, const FrameLayout& layout,
+                                    ui::FrameRecord& record) const;
 
     // Input (pdf_app_input.cpp, pdf_app_pointer.cpp).
     bool handle_key(const kesa_ui::Key& key, kesa_ui::State& state);
@@ -307,10 +332,11 @@ private:
     bool handle_menu_outcome(const kesa_ui::ContextMenuOutcome& outcome, kesa_ui::State& state);
     bool on_move(kesa_ui::Point p);
     bool on_press(const kesa_ui::PointerPress& press, kesa_ui::State& state);
-    bool on_toolbar_press(ui::HitId hit, kesa_ui::State& state);
+    bool on_toolbar_press(const ui::HitId& hit, kesa_ui::State& state);
     bool on_page_press(const ui::PagePoint& at, const kesa_ui::PointerPress& press, kesa_ui::State& state);
     bool on_select_press(const ui::PagePoint& at, const kesa_ui::PointerPress& press);
-    bool on_hud_press(kesa_ui::Point p, kesa_ui::State& state);
+    bool on_hud_press(const ui::HitId& hit, kesa_ui::State& state);
+    bool on_document_press(const kesa_ui::PointerPress& press, kesa_ui::State& state);
     bool on_right_press(kesa_ui::Point p, kesa_ui::State& state);
     bool on_release(kesa_ui::Point p, kesa_ui::State& state);
     void on_wheel(const kesa_ui::Wheel& wheel);
@@ -323,7 +349,6 @@ private:
 
     // The review sidebar and its comment editor (pdf_app_sidebar.cpp), and
     // signatures (pdf_app_signature.cpp).
-    void draw_sidebar_panel(kesa_ui::DrawContext& ctx);
     bool on_sidebar_press(kesa_ui::Point p, kesa_ui::State& state);
     bool on_sidebar_move(kesa_ui::Point p);
     bool on_sidebar_release(kesa_ui::Point p);
@@ -346,11 +371,12 @@ private:
     bool search_read_up_to(std::uint64_t page) const;
     bool handle_search_key(const kesa_ui::Key& key, kesa_ui::State& state);
     bool handle_search_input(const kesa_ui::Event& event);
-    bool on_search_press(const kesa_ui::PointerPress& press);
+    bool on_search_press(const ui::HitId& hit, const kesa_ui::PointerPress& press);
+    void place_search_field(kesa_ui::TextRenderer& text);
+    ui::SearchBarSizes search_bar_sizes() const;
     void go_to_search_result(const GoToSearchResult& go);
     void resolve_search_result(std::uint64_t index, std::uint64_t page);
     void add_search_overlays(ui::PageOverlays& overlays, std::uint32_t page) const;
-    void draw_search(kesa_ui::DrawContext& ctx);
     bool search_busy() const;
 
     // Copying to the clipboard (pdf_app_clipboard.cpp).
@@ -370,7 +396,7 @@ private:
     double thumbnail_aspect() const;
     std::uint32_t thumbnail_bucket() const;
     void request_thumbnails();
-    ui::RailView rail_view();
+    ui::RailView rail_view() const;
     void handle_rail_outcomes(kesa_ui::State& state);
     void request_import_picker();
 
@@ -405,14 +431,12 @@ private:
     ui::ReviewView m_review;
     ui::SidebarState m_sidebar;
 
-    // What the last frame drew, for the next input.
-    ui::FrameHits m_hits;
-    ui::EmptyStateHits m_empty_hits;
-    std::optional<kesa_ui::reader_hud::SelectionHudHits> m_hud;
+    // This frame's layout; what the last frame drew, for the next input; and
+    // the drawn layers kept between frames.
+    FrameLayout m_layout;
+    ui::FrameRecord m_record;
+    DrawCaches m_caches;
     ui::PageBubbleGeometry m_bubble_geometry;
-    ui::CanvasFrame m_canvas;  // built by prepare_frame for draw
-    ui::PageLayers m_page_layers;
-    ui::ThumbnailLayers m_thumbnail_layers;
 
     // The search bar; a go-to of a hit that waits for the pages before it to be read.
     struct DeferredGoTo {
@@ -444,17 +468,13 @@ private:
     std::optional<MenuTarget> m_menu_target;
     kesa_ui::Tooltip m_tooltip;
     kesa_ui::StatusBubble m_bubble;
-    std::uint32_t m_bubble_page = 0;  // the page the bubble last showed
 
     // Pointer and keyboard as last seen.
     std::optional<kesa_ui::Point> m_pointer;
     bool m_pointer_down = false;
     std::uint32_t m_modifiers = 0;
     bool m_open_button_armed = false;  // the press started on the empty state's button
-    std::optional<ui::HitId> m_hover;  // the target under the pointer
-    bool m_hover_hud = false;          // the pointer is over the selection toolbar
-    // A note being dragged, drawn at its new anchor until the move is dispatched.
-    std::optional<document::Annotation> m_dragged_note;
+    std::optional<ui::HitId> m_hover;  // the region under the pointer
     std::int64_t m_note_counter = 100;  // orders new threads; the first note of a run gets 101
 
     // The sample and its demo review.
@@ -465,9 +485,7 @@ private:
 
     FileFlows m_files;
     bool m_redraw = true;
-    bool m_last_frame_animating = false;
     bool m_visible_bitmaps_missing = false;
-    bool m_document_changed = false;
     bool m_focused = true;
     bool m_room_offline = false;  // the team room's server cannot be reached
     kesa_ui::Instant m_now{};

@@ -53,8 +53,8 @@ kesa_ui::AccessNode PdfApp::accessibility() const {
         .color = m_tools.color,
         .rail_visible = bar.rail_visible,
         .sidebar_visible = bar.sidebar_visible,
-        .previous_page = m_hits.rect_of({ui::HitKind::BubblePrevious}).value_or(kesa_ui::Rect{}),
-        .next_page = m_hits.rect_of({ui::HitKind::BubbleNext}).value_or(kesa_ui::Rect{}),
+        .previous_page = m_record.hits.rect_of(ui::HitKind::BubblePrevious).value_or(kesa_ui::Rect{}),
+        .next_page = m_record.hits.rect_of(ui::HitKind::BubbleNext).value_or(kesa_ui::Rect{}),
         .document = m_view.regions.document,
         .loaded = m_session.loaded,
         .opening = is_opening(),
@@ -111,7 +111,7 @@ std::optional<ui::AccessSidebar> AccessRouting::sidebar(const PdfApp& app) {
     return ui::AccessSidebar{
         .rect = app.m_view.regions.sidebar,
         .tab = app.m_sidebar.tab,
-        .targets = app.m_sidebar.targets,
+        .targets = app.m_record.sidebar_targets,
         .outline = app.m_session.outline,
         .comments = items.comments,
         .signatures = items.signatures,
@@ -134,16 +134,18 @@ bool AccessRouting::menu_item(PdfApp& app, std::string_view id, AccessAction act
 
 ui::AccessSearch AccessRouting::search(const PdfApp& app) {
     const ui::SearchState& state = app.m_search;
+    const ui::HitList& hits = app.m_record.hits;
     ui::AccessSearch out{.query = state.field.text(),
                          .whole_word = state.whole_word,
                          .match_case = state.match_case,
                          .current = state.current,
                          .bar = app.m_view.regions.search_bar,
-                         .field = state.field_rect};
+                         .field = hits.rect_of(ui::HitKind::SearchField).value_or(kesa_ui::Rect{})};
     for (const ui::SearchHit& hit : state.results) out.hit_pages.push_back(hit.page);
-    for (const ui::OptionTarget& toggle : state.option_targets)
-        (toggle.option == ui::SearchOption::WholeWord ? out.whole_word_toggle : out.match_case_toggle) =
-            toggle.rect;
+    out.whole_word_toggle = hits.rect_of(ui::HitKind::SearchOption, static_cast<std::uint32_t>(ui::SearchOption::WholeWord))
+                                .value_or(kesa_ui::Rect{});
+    out.match_case_toggle = hits.rect_of(ui::HitKind::SearchOption, static_cast<std::uint32_t>(ui::SearchOption::MatchCase))
+                                .value_or(kesa_ui::Rect{});
     return out;
 }
 

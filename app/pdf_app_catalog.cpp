@@ -17,6 +17,7 @@
 #include "app/pdf_app.h"
 #include "platform/ui/search_catalog.h"
 #include "platform/ui/search_text.h"
+#include "platform/ui/cached_layer.h"
 #include "platform/ui/state.h"
 
 namespace pdf_viewer::app {
@@ -25,24 +26,20 @@ namespace {
 constexpr auto kSearchRepublishInterval = std::chrono::milliseconds(250);
 constexpr auto kPublicationBudgetPerFrame = std::chrono::milliseconds(3);
 
-std::uint64_t mix(std::uint64_t seed, std::uint64_t value) {
-    return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
-}
-
 }  // namespace
 
 // What the published records depend on: the document and its review; and
 // the known page texts with the find results.
 std::pair<std::uint64_t, std::uint64_t> PdfApp::catalog_stamps() const {
     const std::string record = m_session.annotation_record ? m_session.annotation_record->id.value : "";
-    std::uint64_t document = mix(m_session.loaded, m_review.version());
-    document = mix(document, std::hash<std::string>{}(record));
-    document = mix(document, std::hash<std::string>{}(m_session.display_name));
-    document = mix(document, m_session.pages.size());
+    std::uint64_t document = kesa_ui::stamp_mix(m_session.loaded, m_review.version());
+    document = kesa_ui::stamp_mix(document, std::hash<std::string>{}(record));
+    document = kesa_ui::stamp_mix(document, std::hash<std::string>{}(m_session.display_name));
+    document = kesa_ui::stamp_mix(document, m_session.pages.size());
     std::uint64_t known_texts = 0;
     for (std::uint32_t page = 1; page <= m_session.pages.size(); ++page)
         if (m_session.text(page)) ++known_texts;
-    return {document, mix(known_texts, m_search.generation)};
+    return {document, kesa_ui::stamp_mix(known_texts, m_search.generation)};
 }
 
 bool PdfApp::catalog_pending() const {

@@ -37,6 +37,15 @@ std::vector<ui::ShownPage> own_pages(const DocumentSession& session) {
     return pages;
 }
 
+// "the PDF has more …" → "The PDF has more ….": a reason shown on its own.
+std::string sentence_from(std::string_view reason) {
+    std::string text(reason);
+    if (text.empty()) return text;
+    if (text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    if (text.back() != '.') text += '.';
+    return text;
+}
+
 }  // namespace
 
 void PdfApp::start_open(const std::string& path, std::optional<base::Secret> password) {
@@ -57,7 +66,7 @@ void PdfApp::report_open_failure(const std::string& path, std::string_view messa
     if (m_session.loaded)
         set_status_message(std::move(text));
     else
-        set_load_error(std::move(text), kind);
+        set_load_error(std::move(text), kind, sentence_from(message));
 }
 
 void PdfApp::install_document(const std::string& path, engine::OpenResult& open, engine::RasterDocId raster_doc) {
@@ -75,6 +84,7 @@ void PdfApp::install_document(const std::string& path, engine::OpenResult& open,
     m_tools.clear_mark_selection();
     m_review.invalidate();
     m_status.load_error.reset();
+    m_record = {};  // drawn for another document
     reset_page_plan();
     show_pages(own_pages(m_session), SlotSize::FromFirstPage);
     ui::go_to_page(m_view, 1);

@@ -83,16 +83,23 @@ bool PdfApp::route_to_password(const kesa_ui::Event& event) {
     return false;
 }
 
-std::optional<ui::PasswordFieldView> PdfApp::password_field_view() {
-    PasswordPrompt& prompt = m_files.password;
+std::optional<ui::PasswordFieldView> PdfApp::password_field_view() const {
+    const PasswordPrompt& prompt = m_files.password;
     if (!prompt.active() || m_session.open_ticket) return std::nullopt;
     return ui::PasswordFieldView{&prompt.field, prompt.wrong, engine::display_name_of(prompt.path),
                                  m_view.text.body};
 }
 
-void PdfApp::draw_password_prompt(kesa_ui::DrawContext& ctx) {
-    if (!m_session.loaded) return;  // the error screen shows the field itself
-    if (auto view = password_field_view()) ui::draw_password_prompt(ctx, m_view.regions.document, *view, m_view.text.large);
+// The field sits on the error screen while no document is shown, else in a
+// prompt over the document.
+void PdfApp::place_password_field(kesa_ui::TextRenderer& text) {
+    const auto view = password_field_view();
+    if (!view) return;
+    const kesa_ui::Rect& doc = m_view.regions.document;
+    const std::optional<kesa_ui::Rect> box =
+        m_session.loaded ? ui::lay_out_password_prompt(text, doc, *view, m_view.text.large).field
+                         : ui::lay_out_empty_state(text, doc, empty_state_view()).password_field;
+    if (box) ui::place_password_field(m_files.password.field, text, *box, m_view.text.body);
 }
 
 bool PdfApp::password_field_focused() const {

@@ -43,10 +43,7 @@ void PdfApp::sync_page_plan(crdt::Document& doc) {
     const document::PagePlanSyncInput input{source_pages, m_session.renderer_available()};
     const auto outcome = document::sync_page_plan(m_session.plan_sync, doc, input);
     if (outcome.status) set_status_message(*outcome.status);
-    if (outcome.plan_changed) {
-        m_document_changed = true;
-        request_redraw();
-    }
+    if (outcome.plan_changed) request_redraw();
     if (!m_session.renderer_available()) {
         if (!outcome.displayed) return;
         // Without a renderer the document's own pages are shown in plan order;

@@ -16,7 +16,6 @@ using kesa_ui::Rect;
 
 constexpr double kPanSlop = 4;           // pixels before a press becomes a pan
 constexpr double kInkStep = 1.5;         // page units between ink points
-constexpr double kRailGrip = 6;          // pixels either side of the rail's edge that resize it
 constexpr double kWheelLine = 56;        // pixels per wheel line
 constexpr double kWheelZoomDivisor = 240;
 
@@ -24,6 +23,12 @@ bool shift_held(std::uint32_t modifiers) { return modifiers & kesa_ui::kModShift
 bool command_held(std::uint32_t modifiers) { return modifiers & (kesa_ui::kModCtrl | kesa_ui::kModSuper); }
 
 double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// The selection toolbar draws its controls hovered, so moving on or off it redraws.
+bool is_hud(const std::optional<ui::HitId>& hit) {
+    return hit && (hit->kind == ui::HitKind::HudPanel || hit->kind == ui::HitKind::HudCopy ||
+                   hit->kind == ui::HitKind::HudColor || hit->kind == ui::HitKind::HudNote);
+}
 
 }  // namespace
 
@@ -58,66 +63,81 @@ bool PdfApp::on_move(Point p) {
             mark.current = units;
         }
     }
+    const ui::Hit* hit = m_record.hits.top_at(p);
     const ui::WindowRegions& r = m_view.regions;
-    if (!r.rail.is_empty() && (m_rail.menu_open() || m_rail.dragging() || r.rail.contains(p) || m_rail.hovered_index()))
+    const bool over_rail = hit && (hit->id.kind == ui::HitKind::Rail || hit->id.kind == ui::HitKind::RailMenu);
+    if (!r.rail.is_empty() && (m_rail.menu_open() || m_rail.dragging() || over_rail || m_rail.hovered_index()))
         if (m_rail.on_motion(p)) request_redraw();
     // Hover changes what the toolbar, bubble and selection toolbar show.
-    const std::optional<ui::HitId> hover = m_hits.hit_test(p);
-    const bool over_hud = m_hud && m_hud->box.contains(p);
-    if (was_dragging || hover != m_hover || over_hud || m_hover_hud) request_redraw();
-    m_hover = hover;
-    m_hover_hud = over_hud;
+    std::optional<ui::HitId> hover;
+    if (hit) hover = hit->id;
+    if (was_dragging || hover != m_hover || is_hud(hover) || is_hud(m_hover)) request_redraw();
+    m_hover = std::move(hover);
     return was_dragging;
 }
 
+// A press goes to the topmost region the last frame drew under it. An open
+// comment editor first commits, unless the press is in its own field.
 bool PdfApp::on_press(const kesa_ui::PointerPress& press, kesa_ui::State& state) {
     const Point p = press.pos;
     m_pointer_down = true;
     request_redraw();
     if (m_sidebar.editor && editor_press(press, state)) return true;
-    const ui::WindowRegions& r = m_view.regions;
-    // The rail's page menu may reach past the rail; it takes any press while open.
-    if (!r.rail.is_empty() && m_rail.menu_open()) {
-        m_rail.on_press(p);
-        handle_rail_outcomes(state);
+    const ui::Hit* hit = m_record.hits.top_at(p);
+    const ui::HitKind kind = hit ? hit->id.kind : ui::HitKind::DocumentArea;
+    const bool in_search = kind == ui::HitKind::SearchBar || kind == ui::HitKind::SearchField ||
+                           kind == ui::HitKind::SearchOption;
+    if (m_search.focused && !in_search) m_search.focused = false;
+    if (!hit) return false;
+    using ui::HitKind;
+    switch (kind) {
+    case HitKind::EmptyOpen: m_open_button_armed = true; return true;
+    case HitKind::Bubble:
+    case HitKind::BubblePrevious:
+    case HitKind::BubbleNext:
+        if (kind == HitKind::BubblePrevious) ui::previous_page(m_view);
+        if (kind == HitKind::BubbleNext) ui::next_page(m_view);
+        m_bubble.poke(m_now);
         return true;
-    }
-
-    if (const auto hit = m_hits.hit_test(p)) {
-        if (hit->kind == ui::HitKind::EmptyOpen) {
-            m_open_button_armed = true;
-            return true;
-        }
-        if (hit->kind == ui::HitKind::Bubble || hit->kind == ui::HitKind::BubblePrevious ||
-            hit->kind == ui::HitKind::BubbleNext) {
-            if (hit->kind == ui::HitKind::BubblePrevious) ui::previous_page(m_view);
-            if (hit->kind == ui::HitKind::BubbleNext) ui::next_page(m_view);
-            m_bubble.poke(m_now);
-            return true;
-        }
-        return on_toolbar_press(*hit, state);
-    }
-    if (m_search.focused && !r.search_bar.contains(p)) m_search.focused = false;
-    if (r.search_bar.contains(p)) return on_search_press(press);
-    if (r.toolbar.contains(p)) return true;
-    if (!r.sidebar.is_empty() && r.sidebar.contains(p)) return on_sidebar_press(p, state);
-    if (!r.rail.is_empty() && std::abs(p.x - r.rail.x1) <= kRailGrip && p.y >= r.rail.y0) {
+    case HitKind::ToolbarBand:
+    case HitKind::PasswordPrompt:
+    case HitKind::PasswordField:
+    case HitKind::ContextMenu:
+        return true;
+    case HitKind::SearchBar:
+    case HitKind::SearchField:
+    case HitKind::SearchOption: return on_search_press(hit->id, press);
+    case HitKind::SidebarPanel:
+    case HitKind::SidebarTarget: return on_sidebar_press(p, state);
+    case HitKind::RailGrip:
         m_selection.rail_resize = p.x;
         return true;
-    }
-    if (!r.rail.is_empty() && r.rail.contains(p)) {
+    case HitKind::Rail:
+    case HitKind::RailMenu:
         m_rail.on_press(p);
         handle_rail_outcomes(state);
         return true;
+    case HitKind::HudPanel:
+    case HitKind::HudCopy:
+    case HitKind::HudColor:
+    case HitKind::HudNote: return on_hud_press(hit->id, state);
+    case HitKind::Scrim:
+    case HitKind::Page:
+    case HitKind::DocumentArea: return on_document_press(press, state);
+    default: return on_toolbar_press(hit->id, state);
     }
-    if (m_view.narrow.value_or(false) && (m_view.rail_visible || m_view.sidebar_visible) && r.document.contains(p)) {
+}
+
+bool PdfApp::on_document_press(const kesa_ui::PointerPress& press, kesa_ui::State& state) {
+    const Point p = press.pos;
+    // In a narrow window the panels lie over the document: a press on it closes them.
+    if (m_view.narrow.value_or(false) && (m_view.rail_visible || m_view.sidebar_visible)) {
         m_view.rail_visible = false;
         m_view.sidebar_visible = false;
         ui::relayout(m_view, m_tools.tool);
         return true;
     }
-    if (on_hud_press(p, state)) return true;
-    if (!m_session.loaded || !r.document.contains(p)) return false;
+    if (!m_session.loaded) return false;
     if (const auto at = ui::page_at(m_view, p)) return on_page_press(*at, press, state);
     // Off the pages.
     m_selection.text.reset();
@@ -128,7 +148,7 @@ bool PdfApp::on_press(const kesa_ui::PointerPress& press, kesa_ui::State& state)
     return true;
 }
 
-bool PdfApp::on_toolbar_press(ui::HitId hit, kesa_ui::State& state) {
+bool PdfApp::on_toolbar_press(const ui::HitId& hit, kesa_ui::State& state) {
     switch (hit.kind) {
     case ui::HitKind::Open: request_open_picker(); break;
     case ui::HitKind::Save: request_save_picker(); break;
@@ -153,14 +173,13 @@ bool PdfApp::on_toolbar_press(ui::HitId hit, kesa_ui::State& state) {
     return true;
 }
 
-bool PdfApp::on_hud_press(Point p, kesa_ui::State& state) {
-    if (!m_hud) return false;
-    const auto choice = kesa_ui::reader_hud::SelectionHud::hit(*m_hud, p);
-    if (!choice) return false;
-    using Kind = kesa_ui::reader_hud::HudChoice::Kind;
-    if (choice->kind == Kind::Copy) (void)copy_selection(state.clipboard());
-    else if (choice->kind == Kind::Color) highlight_selection(choice->color, state);
-    else if (choice->kind == Kind::Note) note_at_selection(state);
+bool PdfApp::on_hud_press(const ui::HitId& hit, kesa_ui::State& state) {
+    switch (hit.kind) {
+    case ui::HitKind::HudCopy: (void)copy_selection(state.clipboard()); break;
+    case ui::HitKind::HudColor: highlight_selection(hit.index, state); break;
+    case ui::HitKind::HudNote: note_at_selection(state); break;
+    default: break;  // the panel between its controls swallows the press
+    }
     return true;
 }
 
@@ -243,13 +262,14 @@ void PdfApp::extend_text_selection(Point p) {
 }
 
 bool PdfApp::on_right_press(Point p, kesa_ui::State& state) {
-    if (!m_view.regions.rail.is_empty() && (m_view.regions.rail.contains(p) || m_rail.menu_open())) {
+    const ui::Hit* hit = m_record.hits.top_at(p);
+    const ui::HitKind kind = hit ? hit->id.kind : ui::HitKind::DocumentArea;
+    if (kind == ui::HitKind::Rail || kind == ui::HitKind::RailMenu) {
         m_rail.on_right_press(p, m_view.regions.window);
         handle_rail_outcomes(state);
         return true;
     }
-    if (m_session.loaded && m_view.regions.document.contains(p) && !m_view.regions.rail.contains(p) &&
-        !m_view.regions.sidebar.contains(p)) {
+    if (hit && kind == ui::HitKind::Page && m_session.loaded) {
         if (const auto at = ui::page_at(m_view, p)) {
             const Point units{at->x, at->y};
             if (const auto* s = ui::signature_at(m_review.signatures_on(at->page), units)) {
@@ -352,11 +372,13 @@ void PdfApp::on_wheel(const kesa_ui::Wheel& wheel) {
         logger->trace("wheel {} dx={} dy={}", wheel.unit == kesa_ui::WheelUnit::Line ? "line" : "pixel", dx, dy);
     const Point at = m_pointer.value_or(m_view.regions.document.centre());
     const ui::WindowRegions& r = m_view.regions;
-    if (!r.rail.is_empty() && r.rail.contains(at)) {
+    const ui::Hit* hit = m_record.hits.top_at(at);
+    const ui::HitKind kind = hit ? hit->id.kind : ui::HitKind::DocumentArea;
+    if (kind == ui::HitKind::Rail) {
         if (m_rail.on_wheel(-dy)) request_redraw();
         return;
     }
-    if (!r.sidebar.is_empty() && r.sidebar.contains(at)) return on_sidebar_wheel(dy);
+    if (kind == ui::HitKind::SidebarPanel || kind == ui::HitKind::SidebarTarget) return on_sidebar_wheel(dy);
     if (command_held(wheel.modifiers)) {
         ui::zoom_at(m_view, dy > 0 ? 1 + dy / kWheelZoomDivisor : 1 / (1 - dy / kWheelZoomDivisor), at);
     } else if (shift_held(wheel.modifiers) &&

@@ -50,7 +50,7 @@ void PdfApp::request_thumbnails() {
     }
 }
 
-ui::RailView PdfApp::rail_view() {
+ui::RailView PdfApp::rail_view() const {
     ui::RailView view;
     view.current_page = m_view.current_page;
     view.pointer = m_pointer.value_or(kesa_ui::Point{-1, -1});
@@ -65,8 +65,10 @@ ui::RailView PdfApp::rail_view() {
         const bool in_view = !(rects[i].y1 < band.y0 || rects[i].y0 > band.y1) || m_rail.dragged_index() == i;
         if (!in_view) continue;
         if (page.source == ui::PageSource::Raster) {
-            if (const ui::PageBitmap* bitmap = m_session.cache.use_nearest({static_cast<std::uint32_t>(i), bucket}, m_frame))
+            if (const ui::PageBitmap* bitmap = m_session.cache.nearest({static_cast<std::uint32_t>(i), bucket})) {
                 thumb.bitmap = &bitmap->image;
+                thumb.picture_generation = bitmap->generation;
+            }
         } else if (page.source == ui::PageSource::Blocks) {
             thumb.drawn_from_blocks = true;
             if (auto layout = m_session.block_layouts.find(page.blocks_page); layout != m_session.block_layouts.end()) {

@@ -55,7 +55,7 @@ void PdfApp::finish_mark(kesa_ui::State& state) {
     if (drag.width() <= kMinHighlightDragWidth && drag.height() <= kMinHighlightDragHeight) return;
     static const std::vector<ui::TextLine> kNoLines;
     const auto* lines = m_session.text_lines(mark.page);
-    for (const document::HighlightGeom& geom : ui::snap_highlight(drag, lines ? *lines : kNoLines)) {
+    for (const document::HighlightGeom& geom : ui::snap_highlight(mark.start, mark.current, lines ? *lines : kNoLines)) {
         const std::string id = base::uuid_v4();
         dispatch(document::AddAnnotation{id, mark.page, geom, color, m_author}, state);
         m_tools.selected_annotation = id;

@@ -211,16 +211,16 @@ bool PdfApp::handle_search_input(const kesa_ui::Event& event) {
     return true;
 }
 
-bool PdfApp::on_search_press(const kesa_ui::PointerPress& press) {
+bool PdfApp::on_search_press(const ui::HitId& hit, const kesa_ui::PointerPress& press) {
     request_redraw();
-    for (const ui::OptionTarget& toggle : m_search.option_targets) {
-        if (!toggle.rect.contains(press.pos)) continue;
-        bool& option = toggle.option == ui::SearchOption::WholeWord ? m_search.whole_word : m_search.match_case;
+    if (hit.kind == ui::HitKind::SearchOption) {
+        bool& option = static_cast<ui::SearchOption>(hit.index) == ui::SearchOption::WholeWord ? m_search.whole_word
+                                                                                                : m_search.match_case;
         option = !option;
         run_search();
         return true;
     }
-    if (m_search.field_rect.contains(press.pos)) {
+    if (hit.kind == ui::HitKind::SearchField) {
         m_search.focused = true;
         (void)m_search.field.handle_event(press);
         m_search_field_drag = true;
@@ -245,10 +245,13 @@ void PdfApp::add_search_overlays(ui::PageOverlays& overlays, std::uint32_t page)
     }
 }
 
-void PdfApp::draw_search(kesa_ui::DrawContext& ctx) {
+ui::SearchBarSizes PdfApp::search_bar_sizes() const { return {m_view.text.body, m_view.text.small}; }
+
+void PdfApp::place_search_field(kesa_ui::TextRenderer& text) {
     const kesa_ui::Rect& bar = m_view.regions.search_bar;
     if (!m_search.open || bar.is_empty()) return;
-    ui::draw_search_bar(ctx.scene, ctx.text, ctx.theme, bar, m_search, {m_view.text.body, m_view.text.small});
+    ui::place_search_field(m_search, text, ui::layout_search_bar(text, bar, m_search, search_bar_sizes()),
+                           search_bar_sizes());
 }
 
 }  // namespace pdf_viewer::app

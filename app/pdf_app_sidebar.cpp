@@ -1,13 +1,10 @@
-// PdfApp: the review sidebar: drawing it each frame, presses on its
-// targets, the pad's strokes, its scroll, and the comment editor that takes
-// the keyboard while it is open.
+// PdfApp: the review sidebar: presses on the targets the last frame drew,
+// the pad's strokes, its scroll, and the comment editor that takes the
+// keyboard while it is open.
 
 #include <algorithm>
 
 #include "app/pdf_app.h"
-#include "platform/ui/text_renderer.h"
-#include "ui/sidebar_draw.h"
-#include "ui/sidebar_layout.h"
 
 namespace pdf_viewer::app {
 namespace {
@@ -20,39 +17,10 @@ const document::Comment* find_comment(const ui::ReviewView& review, std::string_
 
 }  // namespace
 
-void PdfApp::draw_sidebar_panel(kesa_ui::DrawContext& ctx) {
-    const kesa_ui::Rect& rect = m_view.regions.sidebar;
-    if (rect.is_empty()) {
-        m_sidebar.targets.clear();
-        m_sidebar.hovered.reset();
-        m_sidebar.pad.rect = {};
-        return;
-    }
-    const document::Projections& items = m_review.items();
-    const ui::SidebarContent content{
-        .rect = rect,
-        .comments = items.comments,
-        .signatures = items.signatures,
-        .outline = m_session.outline,
-        .current_page = m_view.current_page,
-        .selected_annotation = m_tools.selected_annotation ? &*m_tools.selected_annotation : nullptr,
-        .selected_signature = m_tools.selected_signature ? &*m_tools.selected_signature : nullptr,
-        .sign_tool = m_tools.tool == ui::Tool::Sign,
-        .ui_scale = m_view.ui_scale,
-        .text_small = m_view.text.small,
-        .text_body = m_view.text.body,
-        .pointer = m_pointer,
-    };
-    const ui::SidebarLayout layout = ui::layout_sidebar(ctx.text, m_sidebar, content);
-    ui::settle_sidebar(m_sidebar, layout, m_view.text.small);
-    m_sidebar.targets = ui::draw_sidebar(ctx.scene, ctx.text, ctx.theme, m_sidebar, content, layout,
-                                         m_sidebar.editor ? &m_sidebar.editor->field : nullptr);
-}
-
 // "Clear" lies on the pad and wins over a new stroke; elsewhere on the
 // drawn pad a press starts one; otherwise the smallest target under it acts.
 bool PdfApp::on_sidebar_press(kesa_ui::Point p, kesa_ui::State& state) {
-    const ui::SidebarTarget* target = ui::target_at(m_sidebar.targets, p);
+    const ui::SidebarTarget* target = ui::target_at(m_record.sidebar_targets, p);
     const bool on_pad = m_sidebar.tab == ui::SidebarTab::Signatures &&
                         m_sidebar.pad.mode == ui::SignatureMode::Drawn &&
                         m_sidebar.pad.rect.intersect(m_sidebar.view).contains(p);
@@ -71,10 +39,9 @@ bool PdfApp::on_sidebar_move(kesa_ui::Point p) {
     if (m_sidebar.editor &&
         m_sidebar.editor->field.handle_event(kesa_ui::PointerMove{p}) != kesa_ui::TextInputOutcome::Ignored)
         changed = true;
-    std::optional<std::size_t> hovered;
+    std::optional<ui::SidebarTarget> hovered;
     if (m_view.regions.sidebar.contains(p))
-        if (const ui::SidebarTarget* target = ui::target_at(m_sidebar.targets, p))
-            hovered = static_cast<std::size_t>(target - m_sidebar.targets.data());
+        if (const ui::SidebarTarget* target = ui::target_at(m_record.sidebar_targets, p)) hovered = *target;
     if (hovered != m_sidebar.hovered) {
         m_sidebar.hovered = hovered;
         changed = true;

@@ -39,6 +39,7 @@ struct VisiblePage {
     kesa_ui::Rect rect;     // the page's slot on screen
     PageSource source = PageSource::Raster;
     const kesa_ui::PreparedImage* bitmap = nullptr;      // borrowed from the page cache for this frame
+    std::uint64_t picture_generation = 0;                // names `bitmap` in the stamps
     const std::vector<engine::ContentBlock>* blocks = nullptr;  // for Blocks pages
     const PageContentLayout* layout = nullptr;
     PageMarks marks;     // drawn into the page's cached layer

@@ -109,67 +109,92 @@ std::string_view error_subtitle(engine::OpenErrorKind kind) {
     return kGenericSubtitle;
 }
 
-EmptyStateHits draw_empty_state(kesa_ui::DrawContext& ctx, const Rect& area,
-                                const EmptyStateView& view) {
-    EmptyStateHits hits;
-    if (area.is_empty()) return hits;
-    const auto& c = ctx.theme.colors;
+namespace {
 
+// The texts of the situation and their measured sizes.
+struct EmptyTexts {
     std::string_view title = kNoDocumentTitle;
     std::string_view subtitle = kNoDocumentSubtitle;
-    Color title_color = c.text_primary;
+    TextStyle title_style, subtitle_style, label_style;
+    double wrap = 0;
+    Size title_size, subtitle_size, label_size;
+};
+
+EmptyTexts empty_texts(kesa_ui::TextRenderer& text, const Rect& area, const EmptyStateView& view) {
+    EmptyTexts t;
     if (view.situation == EmptySituation::Opening) {
-        title = kOpeningTitle;
-        subtitle = kOpeningSubtitle;
+        t.title = kOpeningTitle;
+        t.subtitle = kOpeningSubtitle;
     } else if (view.situation == EmptySituation::OpenFailed) {
-        title = kOpenFailedTitle;
-        subtitle = error_subtitle(view.error_kind);
-        title_color = c.error;
+        t.title = kOpenFailedTitle;
+        t.subtitle = view.error_detail.empty() ? error_subtitle(view.error_kind) : std::string_view(view.error_detail);
     }
+    t.title_style = TextStyle(view.title_size, Weight::Semibold);
+    t.wrap = std::max(area.width() - kSubtitleMargin, 40.0);
+    t.subtitle_style = TextStyle::wrapped(view.body_size, t.wrap, TextAlign::Centre);
+    t.label_style = TextStyle(view.body_size, Weight::Semibold);
+    t.title_size = text.measure_styled(t.title, t.title_style);
+    t.subtitle_size = text.measure_styled(t.subtitle, t.subtitle_style);
+    t.label_size = text.measure_styled(kOpenButtonLabel, t.label_style);
+    return t;
+}
 
-    const TextStyle title_style(view.title_size, Weight::Semibold);
-    const double wrap = std::max(area.width() - kSubtitleMargin, 40.0);
-    const TextStyle subtitle_style = TextStyle::wrapped(view.body_size, wrap, TextAlign::Centre);
-    const TextStyle label_style(view.body_size, Weight::Semibold);
-    const Size title_size = ctx.text.measure_styled(title, title_style);
-    const Size subtitle_size = ctx.text.measure_styled(subtitle, subtitle_style);
-    const Size label_size = ctx.text.measure_styled(kOpenButtonLabel, label_style);
+bool asks_password(const EmptyStateView& view) {
+    return view.situation == EmptySituation::OpenFailed && view.password;
+}
+
+}  // namespace
+
+EmptyStateLayout lay_out_empty_state(kesa_ui::TextRenderer& text, const Rect& area, const EmptyStateView& view) {
+    EmptyStateLayout l{.area = area};
+    if (area.is_empty()) return l;
+    const EmptyTexts t = empty_texts(text, area, view);
     const bool opening = view.situation == EmptySituation::Opening;
-    const bool asking = view.situation == EmptySituation::OpenFailed && view.password;
-    const double field = asking ? kButtonGap + password_field_height(*view.password) : 0;
+    const double field = asks_password(view) ? kButtonGap + password_field_height(*view.password) : 0;
     const double tail = opening ? kTrackGap + kTrackSize.height : field + kButtonGap + kButtonHeight;
-    const double total = kIconSize.height + kIconGap + title_size.height + kTitleGap +
-                         subtitle_size.height + tail;
-
+    const double total = kIconSize.height + kIconGap + t.title_size.height + kTitleGap + t.subtitle_size.height + tail;
     // Whole-pixel positions keep the icon, the track and the button edges crisp.
     const double cx = std::round(area.centre().x);
-    double y = std::round(area.y0 + std::max((area.height() - total) / 2, 0.0));
+    l.top = std::round(area.y0 + std::max((area.height() - total) / 2, 0.0));
+    if (opening) return l;
+    double y = std::round(l.top + kIconSize.height + kIconGap + t.title_size.height + kTitleGap + t.subtitle_size.height);
+    if (asks_password(view)) {
+        l.password_field = password_field_box(cx, y + kButtonGap);
+        y += field;
+    }
+    const double width =
+        2 * std::ceil((kGlyphInset + kGlyphSize + kGlyphLabelGap + t.label_size.width + kButtonPadX) / 2);
+    l.open_button = Rect::from_origin_size({cx - width / 2, y + kButtonGap}, {width, kButtonHeight});
+    return l;
+}
+
+void draw_empty_state(kesa_ui::DrawContext& ctx, const EmptyStateLayout& layout, const EmptyStateView& view) {
+    const Rect& area = layout.area;
+    if (area.is_empty()) return;
+    const auto& c = ctx.theme.colors;
+    const EmptyTexts t = empty_texts(ctx.text, area, view);
+    const Color title_color = view.situation == EmptySituation::OpenFailed ? c.error : c.text_primary;
+
+    const double cx = std::round(area.centre().x);
+    double y = layout.top;
     draw_page_icon(ctx, Rect::from_origin_size({cx - kIconSize.width / 2, y}, kIconSize));
     y += kIconSize.height + kIconGap;
-    ctx.text.draw_text_styled(ctx.scene, title, {cx - title_size.width / 2, y}, title_color,
-                              title_style);
-    y += title_size.height + kTitleGap;
-    ctx.text.draw_text_styled(ctx.scene, subtitle, {cx - wrap / 2, y}, c.text_secondary,
-                              subtitle_style);
-    y = std::round(y + subtitle_size.height);
+    ctx.text.draw_text_styled(ctx.scene, t.title, {cx - t.title_size.width / 2, y}, title_color, t.title_style);
+    y += t.title_size.height + kTitleGap;
+    ctx.text.draw_text_styled(ctx.scene, t.subtitle, {cx - t.wrap / 2, y}, c.text_secondary, t.subtitle_style);
+    y = std::round(y + t.subtitle_size.height);
 
-    if (opening) {
+    if (view.situation == EmptySituation::Opening) {
         const Rect track = Rect::from_origin_size({cx - kTrackSize.width / 2, y + kTrackGap}, kTrackSize);
         ctx.scene.fill_rounded_rect(track, 2, c.accent_soft);
         Rect bar = track;
         bar.x1 = track.x0 + track.width() * kTrackFill;
         ctx.scene.fill_rounded_rect(bar, 2, c.accent);
-        return hits;
+        return;
     }
-
-    if (asking) {
-        hits.password_field = draw_password_field(ctx, cx, y + kButtonGap, *view.password);
-        y += field;
-    }
-
-    const double width =
-        2 * std::ceil((kGlyphInset + kGlyphSize + kGlyphLabelGap + label_size.width + kButtonPadX) / 2);
-    const Rect button = Rect::from_origin_size({cx - width / 2, y + kButtonGap}, {width, kButtonHeight});
+    if (layout.password_field && view.password) draw_password_field(ctx, *layout.password_field, *view.password);
+    if (!layout.open_button) return;
+    const Rect& button = *layout.open_button;
     const bool hovered = view.pointer && button.contains(*view.pointer);
     const auto face = kesa_ui::button::face_colors(ctx.theme, hovered, hovered && view.pointer_down);
     kesa_ui::surface::shadow(ctx.scene, ctx.theme, button, 8, 2);
@@ -179,10 +204,8 @@ EmptyStateHits draw_empty_state(kesa_ui::DrawContext& ctx, const Rect& area,
         {button.x0 + kGlyphInset, button.centre().y - kGlyphSize / 2}, {kGlyphSize, kGlyphSize});
     draw_file_glyph(ctx.scene, glyph, c.accent);
     ctx.text.draw_text_styled(ctx.scene, kOpenButtonLabel,
-                              {glyph.x1 + kGlyphLabelGap, button.centre().y - label_size.height / 2},
-                              face.label, label_style);
-    hits.open_button = button;
-    return hits;
+                              {glyph.x1 + kGlyphLabelGap, button.centre().y - t.label_size.height / 2},
+                              face.label, t.label_style);
 }
 
 }  // namespace pdf_viewer::ui

@@ -28,6 +28,9 @@ std::string_view error_subtitle(engine::OpenErrorKind kind);
 struct EmptyStateView {
     EmptySituation situation = EmptySituation::NoDocument;
     engine::OpenErrorKind error_kind = engine::OpenErrorKind::Other;  // for OpenFailed
+    // What the failure said, when it says more than its kind's advice (the
+    // page limit a file exceeds); shown instead of the advice.
+    std::string_view error_detail;
     std::optional<kesa_ui::Point> pointer;  // last pointer position, for hover
     bool pointer_down = false;        // the primary button is held
     // The password field, when a protected file asks for its password.
@@ -36,14 +39,17 @@ struct EmptyStateView {
     double body_size = 14;
 };
 
-// Hit targets recorded while drawing, tested by the next input.
-struct EmptyStateHits {
+// Where the empty state puts its parts, centred in the document area.
+struct EmptyStateLayout {
+    kesa_ui::Rect area;
+    double top = 0;  // the icon's top
     std::optional<kesa_ui::Rect> open_button;
     std::optional<kesa_ui::Rect> password_field;
 };
 
-// Draws the empty state centred in `area` and returns its hit targets.
-EmptyStateHits draw_empty_state(kesa_ui::DrawContext& ctx, const kesa_ui::Rect& area,
-                                const EmptyStateView& view);
+EmptyStateLayout lay_out_empty_state(kesa_ui::TextRenderer& text, const kesa_ui::Rect& area,
+                                     const EmptyStateView& view);
+// Draws the empty state as laid out.
+void draw_empty_state(kesa_ui::DrawContext& ctx, const EmptyStateLayout& layout, const EmptyStateView& view);
 
 }  // namespace pdf_viewer::ui

@@ -42,7 +42,7 @@ PageBubbleGeometry layout_page_bubble(kesa_ui::TextRenderer& text, const Rect& d
 
 void draw_page_bubble(kesa_ui::Scene& scene, kesa_ui::TextRenderer& text, const kesa_ui::Theme& theme,
                       const PageBubbleGeometry& g, const std::string& label, double text_size, double alpha,
-                      std::optional<kesa_ui::Point> pointer, FrameHits& hits) {
+                      std::optional<kesa_ui::Point> pointer, HitList& hits) {
     if (alpha <= 0) return;
     scene.push_alpha(alpha);
     kesa_ui::status_bubble::draw_pill(scene, text, theme, g.pill, label, text_size);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/ui/geometry.h"
-#include "ui/frame_hits.h"
+#include "ui/frame_record.h"
 #include "platform/ui/forward.h"
 
 namespace pdf_viewer::ui {
@@ -29,6 +29,6 @@ PageBubbleGeometry layout_page_bubble(kesa_ui::TextRenderer& text, const kesa_ui
 // Draws the bubble at `alpha` (nothing at 0) and registers its targets.
 void draw_page_bubble(kesa_ui::Scene& scene, kesa_ui::TextRenderer& text, const kesa_ui::Theme& theme,
                       const PageBubbleGeometry& geometry, const std::string& label, double text_size,
-                      double alpha, std::optional<kesa_ui::Point> pointer, FrameHits& hits);
+                      double alpha, std::optional<kesa_ui::Point> pointer, HitList& hits);
 
 }  // namespace pdf_viewer::ui

@@ -1,5 +1,7 @@
 #include "ui/page_cache.h"
 
+#include "platform/ui/cached_layer.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -17,15 +19,31 @@ const PageBitmap* PageCache::use(BitmapKey key, std::uint64_t frame) {
     return &it->second;
 }
 
+namespace {
+
+// The entry of the page's bitmap nearest to the key's bucket (the exact one,
+// else the largest smaller one, else the smallest larger one), or end().
+template <class Bitmaps>
+auto find_nearest(Bitmaps& bitmaps, BitmapKey key) {
+    auto above = bitmaps.lower_bound(key);
+    if (above != bitmaps.end() && above->first == key) return above;
+    if (above != bitmaps.begin() && std::prev(above)->first.page == key.page) return std::prev(above);
+    if (above != bitmaps.end() && above->first.page == key.page) return above;
+    return bitmaps.end();
+}
+
+}  // namespace
+
 const PageBitmap* PageCache::use_nearest(BitmapKey key, std::uint64_t frame) {
-    auto above = m_bitmaps.lower_bound(key);
-    if (above != m_bitmaps.end() && above->first == key) return use(key, frame);
-    auto pick = m_bitmaps.end();
-    if (above != m_bitmaps.begin() && std::prev(above)->first.page == key.page) pick = std::prev(above);
-    else if (above != m_bitmaps.end() && above->first.page == key.page) pick = above;
-    if (pick == m_bitmaps.end()) return nullptr;
-    pick->second.last_used = frame;
-    return &pick->second;
+    auto it = find_nearest(m_bitmaps, key);
+    if (it == m_bitmaps.end()) return nullptr;
+    it->second.last_used = frame;
+    return &it->second;
+}
+
+const PageBitmap* PageCache::nearest(BitmapKey key) const {
+    auto it = find_nearest(m_bitmaps, key);
+    return it == m_bitmaps.end() ? nullptr : &it->second;
 }
 
 void PageCache::store(BitmapKey key, const engine::SharedPicture& picture, std::uint64_t frame) {
@@ -34,7 +52,7 @@ void PageCache::store(BitmapKey key, const engine::SharedPicture& picture, std::
     // Share the picture's pixels for the one conversion; the result owns its own copy.
     kesa_ui::RgbaImage rgba{picture->width, picture->height,
                             std::shared_ptr<const std::vector<std::uint8_t>>(picture, &picture->rgba)};
-    PageBitmap bitmap{kesa_ui::PreparedImage(rgba), frame};
+    PageBitmap bitmap{kesa_ui::PreparedImage(rgba), frame, kesa_ui::next_generation()};
     if (bitmap.image.is_empty()) return mark_failed(key);
     if (auto old = m_bitmaps.find(key); old != m_bitmaps.end()) m_bytes -= old->second.image.byte_size();
     m_bytes += bitmap.image.byte_size();

@@ -36,6 +36,7 @@ struct BitmapKey {
 struct PageBitmap {
     kesa_ui::PreparedImage image;
     std::uint64_t last_used = 0;  // frame number
+    std::uint64_t generation = 0;  // names this picture in layer stamps
 };
 
 class PageCache {
@@ -47,6 +48,8 @@ public:
     // The page's bitmap nearest to `bucket` (the largest smaller one, else the
     // smallest larger one), shown while the exact one is being rendered.
     const PageBitmap* use_nearest(BitmapKey key, std::uint64_t frame);
+    // The same bitmap, without marking it used.
+    const PageBitmap* nearest(BitmapKey key) const;
     bool contains(BitmapKey key) const { return m_bitmaps.contains(key); }
 
     bool in_flight(BitmapKey key) const { return m_in_flight.contains(key); }

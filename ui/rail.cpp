@@ -60,8 +60,7 @@ void draw_card(kesa_ui::Scene& scene, const kesa_ui::Theme& theme, const Rect& c
     if (thumb.bitmap && !thumb.bitmap->is_empty()) {
         const kesa_ui::PreparedImage& bitmap = *thumb.bitmap;
         const Rect picture{card.x0, card.y0, card.x1, card.y0 + bitmap.height() * card.width() / bitmap.width()};
-        const auto stamp = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(bitmap.surface()));
-        layer.draw(scene, picture, stamp, [&](kesa_ui::Scene& s) {
+        layer.draw(scene, picture, thumb.picture_generation, [&](kesa_ui::Scene& s) {
             s.draw_prepared(bitmap, {0, 0, picture.width(), picture.height()}, kesa_ui::ImageFilter::Good);
         });
     } else if (thumb.drawn_from_blocks) {

@@ -21,6 +21,7 @@ namespace pdf_viewer::ui {
 
 struct RailThumbnail {
     const kesa_ui::PreparedImage* bitmap = nullptr;  // borrowed for the frame
+    std::uint64_t picture_generation = 0;            // names `bitmap` in the layer's stamp
     const PageContentLayout* layout = nullptr;       // a page drawn from blocks, when laid out
     const std::vector<engine::ContentBlock>* blocks = nullptr;
     bool drawn_from_blocks = false;

@@ -11,6 +11,9 @@
 
 namespace pdf_viewer::ui {
 
+// The badge shown while the review room's server cannot be reached.
+inline constexpr std::string_view kRoomOfflineText = "Review room offline — changes are kept on this computer";
+
 // Draws `text` in a warning pill centred 12 pixels below the top of `area`.
 void draw_room_badge(kesa_ui::Scene& scene, kesa_ui::TextRenderer& text, const kesa_ui::Theme& theme,
                      const kesa_ui::Rect& area, std::string_view label, double text_size);

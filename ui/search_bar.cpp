@@ -73,12 +73,19 @@ SearchBarLayout layout_search_bar(kesa_ui::TextRenderer& text, const Rect& bar, 
     return l;
 }
 
+void place_search_field(SearchState& search, kesa_ui::TextRenderer& text, const SearchBarLayout& layout,
+                        const SearchBarSizes& sizes) {
+    search.field.set_focused(search.focused);
+    search.field.apply_layout_external(layout.input, sizes.body);
+    search.field.measure(text);
+}
+
 void draw_search_bar(kesa_ui::Scene& scene, kesa_ui::TextRenderer& text, const kesa_ui::Theme& theme,
-                     const Rect& bar, SearchState& search, const SearchBarSizes& sizes) {
+                     const Rect& bar, const SearchBarLayout& l, const SearchState& search,
+                     const SearchBarSizes& sizes) {
     const kesa_ui::Colors& c = theme.colors;
     scene.fill_rect(bar, c.chrome);
     scene.fill_rect({bar.x0, bar.y1 - 1, bar.x1, bar.y1}, c.border);
-    const SearchBarLayout l = layout_search_bar(text, bar, search, sizes);
     const double s = l.scale;
 
     for (const OptionTarget& toggle : l.toggles) {
@@ -110,16 +117,12 @@ void draw_search_bar(kesa_ui::Scene& scene, kesa_ui::TextRenderer& text, const k
 
     kesa_ui::surface::card(scene, theme, l.field, theme.radius);
     draw_glyph(scene, Glyph::Find, {l.field.x0 + kGlyphSpace * s / 2, l.field.centre().y}, c.text_secondary);
-    search.field.set_focused(search.focused);
-    search.field.apply_layout_external(l.input, sizes.body);
     search.field.draw(scene, text, theme);
     if (search.focused) {
         const double out = kFocusRing / 2 + 1;
         scene.stroke_rounded_rect({l.field.x0 - out, l.field.y0 - out, l.field.x1 + out, l.field.y1 + out},
                                   theme.radius + out, c.focus_ring, kFocusRing);
     }
-    search.option_targets = l.toggles;
-    search.field_rect = l.field;
 }
 
 }  // namespace pdf_viewer::ui

@@ -44,9 +44,13 @@ struct SearchBarLayout {
 SearchBarLayout layout_search_bar(kesa_ui::TextRenderer& text, const kesa_ui::Rect& bar, const SearchState& search,
                                   const SearchBarSizes& sizes);
 
-// Draws the bar and its field; stores the toggles and the field's rectangle
-// in `search` for the next press.
+// Places the query field in the bar's layout and measures it for drawing.
+void place_search_field(SearchState& search, kesa_ui::TextRenderer& text, const SearchBarLayout& layout,
+                        const SearchBarSizes& sizes);
+
+// Draws the bar as laid out, with the field as place_search_field left it.
 void draw_search_bar(kesa_ui::Scene& scene, kesa_ui::TextRenderer& text, const kesa_ui::Theme& theme,
-                     const kesa_ui::Rect& bar, SearchState& search, const SearchBarSizes& sizes);
+                     const kesa_ui::Rect& bar, const SearchBarLayout& layout, const SearchState& search,
+                     const SearchBarSizes& sizes);
 
 }  // namespace pdf_viewer::ui

@@ -53,8 +53,6 @@ struct SearchState {
     bool match_case = false;
     std::vector<SearchHit> results;  // at most kMaxSearchResults, by page then start
     std::size_t current = 0;
-    std::vector<OptionTarget> option_targets;  // as drawn in the last frame
-    kesa_ui::Rect field_rect;                  // as drawn in the last frame
 
     // What the hits were found with: per page, the layer searched and its hits.
     struct PageHits {

@@ -1,7 +1,7 @@
 #pragma once
 // The review sidebar's state: the open tab, its scroll, a thread or
-// signature waiting to be brought into view, the targets the last frame
-// drew, the one text editor of the sidebar (a comment's body, a reply, or
+// signature waiting to be brought into view, the target under the pointer,
+// the one text editor of the sidebar (a comment's body, a reply, or
 // the signer's name) and the signature pad. Changed only by the operations
 // below and by settle_sidebar once per frame; drawing reads it.
 // Thread: UI thread only.
@@ -47,6 +47,7 @@ struct SidebarTarget {
     std::string id;            // comment or signature id
     kesa_ui::Rect rect;        // screen, clipped to what shows
     std::size_t row = 0;       // an outline row's index, for the contents tab's Page targets
+    bool operator==(const SidebarTarget&) const = default;
 };
 
 enum class EditorPurpose : std::uint8_t { EditBody, Reply, SignerName };
@@ -61,8 +62,7 @@ struct SidebarState {
     SidebarTab tab = SidebarTab::Comments;
     double scroll = 0;                          // pixels, clamped by settle_sidebar
     std::optional<std::string> pending_reveal;  // a comment or signature id
-    std::vector<SidebarTarget> targets;         // as the last frame drew them
-    std::optional<std::size_t> hovered;         // index in targets under the pointer
+    std::optional<SidebarTarget> hovered;       // the target under the pointer, as the last frame drew it
     kesa_ui::Rect view;                         // the scrolled content area on screen
     std::optional<CommentEditor> editor;
     std::string author;  // writes notes, comments and replies

@@ -116,7 +116,7 @@ void draw_cross(kesa_ui::Scene& scene, const Rect& rect, kesa_ui::Color color) {
 std::vector<SidebarTarget> draw_sidebar(kesa_ui::Scene& scene, kesa_ui::TextRenderer& text,
                                         const kesa_ui::Theme& theme, const SidebarState& state,
                                         const SidebarContent& content, const SidebarLayout& layout,
-                                        kesa_ui::TextInput* editor_field) {
+                                        const kesa_ui::TextInput* editor_field) {
     std::vector<SidebarTarget> targets;
     SidebarPaint paint{scene, text, theme, state, content, layout, editor_field, targets};
     kesa_ui::chrome::shell::panel_ground(scene, theme, content.rect);

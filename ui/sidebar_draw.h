@@ -13,11 +13,11 @@
 
 namespace pdf_viewer::ui {
 
-// `editor_field` is the open editor's field (the state's own), which
-// records its glyph positions as it draws for the presses that follow.
+// `editor_field` is the open editor's field (the state's own), placed and
+// measured by settle_sidebar.
 std::vector<SidebarTarget> draw_sidebar(kesa_ui::Scene& scene, kesa_ui::TextRenderer& text,
                                         const kesa_ui::Theme& theme, const SidebarState& state,
                                         const SidebarContent& content, const SidebarLayout& layout,
-                                        kesa_ui::TextInput* editor_field);
+                                        const kesa_ui::TextInput* editor_field);
 
 }  // namespace pdf_viewer::ui

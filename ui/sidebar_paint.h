@@ -23,7 +23,7 @@ struct SidebarPaint {
     const SidebarState& state;
     const SidebarContent& content;
     const SidebarLayout& layout;
-    kesa_ui::TextInput* editor_field;
+    const kesa_ui::TextInput* editor_field;
     std::vector<SidebarTarget>& targets;
 
     // A content rectangle on screen.

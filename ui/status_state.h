@@ -18,6 +18,9 @@ struct StatusState {
     std::optional<kesa_ui::Instant> shown_at;
     std::optional<std::string> load_error;
     engine::OpenErrorKind load_error_kind = engine::OpenErrorKind::Other;
+    // The cause as the opening code gave it ("the PDF has more than the
+    // 2048-page open limit"), without the file's path.
+    std::string load_error_reason;
 
     void set(std::string text) {
         message = std::move(text);

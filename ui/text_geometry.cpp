@@ -133,12 +133,34 @@ std::vector<Rect> range_rects(const engine::TextLayer& layer, const std::vector<
     return rects;
 }
 
-std::vector<document::HighlightGeom> snap_highlight(const Rect& drag, const std::vector<TextLine>& lines) {
-    // The lines whose middle the drag passes over. A drag too thin to cover
-    // any middle takes the line it lies in (the nearest middle, since loose
-    // character boxes make neighbouring lines overlap), else the nearest line
-    // within kSnapReach. Lines merely near a drag are not taken: a drag along
-    // one line marks that line.
+namespace {
+
+// The line a point lies on: among the lines whose band holds it and that
+// reach within kSnapReach of it sideways, the one whose middle is nearest.
+const TextLine* line_under(kesa_ui::Point p, const std::vector<TextLine>& lines) {
+    const TextLine* best = nullptr;
+    double best_distance = std::numeric_limits<double>::infinity();
+    for (const TextLine& l : lines) {
+        if (p.y < l.top || p.y > l.top + l.height) continue;
+        if (gap(p.x, p.x, l.left, l.right) > kSnapReach) continue;
+        const double distance = std::abs(l.top + l.height / 2 - p.y);
+        if (distance < best_distance) best_distance = distance, best = &l;
+    }
+    return best;
+}
+
+}  // namespace
+
+std::vector<document::HighlightGeom> snap_highlight(kesa_ui::Point start, kesa_ui::Point end,
+                                                    const std::vector<TextLine>& lines) {
+    const Rect drag{std::min(start.x, end.x), std::min(start.y, end.y), std::max(start.x, end.x),
+                    std::max(start.y, end.y)};
+    // The lines whose middle the drag passes over, and the lines it starts
+    // and ends on. A drag too thin to cover any middle takes the line it
+    // lies in (the nearest middle, since loose character boxes make
+    // neighbouring lines overlap), else the nearest line within kSnapReach.
+    // Lines merely near a drag are not taken: a drag along one line marks
+    // that line.
     std::vector<const TextLine*> crossed;
     const TextLine* inside = nullptr;
     const TextLine* nearest = nullptr;
@@ -161,6 +183,10 @@ std::vector<document::HighlightGeom> snap_highlight(const Rect& drag, const std:
     }
     if (crossed.empty() && inside) crossed.push_back(inside);
     if (crossed.empty() && nearest) crossed.push_back(nearest);
+    for (const TextLine* end_line : {line_under(start, lines), line_under(end, lines)})
+        if (end_line && std::find(crossed.begin(), crossed.end(), end_line) == crossed.end())
+            crossed.push_back(end_line);
+    std::sort(crossed.begin(), crossed.end(), [](const TextLine* a, const TextLine* b) { return a->top < b->top; });
 
     std::vector<document::HighlightGeom> out;
     for (const TextLine* l : crossed) {

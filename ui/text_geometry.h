@@ -52,10 +52,10 @@ CharRange line_range(const std::vector<TextLine>& lines, std::size_t index);
 std::vector<kesa_ui::Rect> range_rects(const engine::TextLayer& layer, const std::vector<TextLine>& lines,
                                        CharRange range);
 
-// The highlights a drag over `drag` (page units, normalised) makes: one per
-// line it crosses, cut to the drag's horizontal extent; one for the drag
-// itself when it crosses no text.
-std::vector<document::HighlightGeom> snap_highlight(const kesa_ui::Rect& drag,
+// The highlights a drag from `start` to `end` (page units) makes: one per
+// line it crosses, starts on or ends on, cut to the drag's horizontal
+// extent; one for the drag itself when it meets no text.
+std::vector<document::HighlightGeom> snap_highlight(kesa_ui::Point start, kesa_ui::Point end,
                                                     const std::vector<TextLine>& lines);
 
 }  // namespace pdf_viewer::ui

@@ -32,7 +32,7 @@ kesa_ui::ButtonState state_of(const ToolbarView& v, const Rect& r, bool active, 
 }
 
 void icon_button(kesa_ui::Scene& scene, const kesa_ui::Theme& theme, const ToolbarView& v, const Rect& r,
-                 Glyph glyph, bool active, bool enabled, HitId id, FrameHits& hits) {
+                 Glyph glyph, bool active, bool enabled, HitId id, HitList& hits) {
     const kesa_ui::ButtonState state = state_of(v, r, active, enabled);
     kesa_ui::Button::paint_chip(scene, theme, r.inset(kChipInset), state);
     const kesa_ui::Color ink = enabled ? kesa_ui::Button::chip_colors(theme, state).label : theme.colors.text_muted;
@@ -42,7 +42,7 @@ void icon_button(kesa_ui::Scene& scene, const kesa_ui::Theme& theme, const Toolb
 
 void text_button(kesa_ui::Scene& scene, kesa_ui::TextRenderer& text, const kesa_ui::Theme& theme,
                  const ToolbarView& v, const Rect& r, std::string_view label, bool active, kesa_ui::Color ink,
-                 HitId id, FrameHits& hits) {
+                 HitId id, HitList& hits) {
     kesa_ui::Button::paint_chip(scene, theme, r.inset(kChipInset), state_of(v, r, active));
     const kesa_ui::Size size = text.measure(label, v.text_small);
     text.draw_text(scene, label, {r.centre().x - size.width / 2, r.centre().y - size.height / 2}, ink, v.text_small);
@@ -56,10 +56,11 @@ bool fit_mode(const ToolbarView& v) { return v.zoom_mode != ZoomModeKind::Custom
 std::string zoom_percent_label(double zoom) { return fmt::format("{}%", std::lround(zoom * 100)); }
 
 void draw_toolbar(kesa_ui::Scene& scene, kesa_ui::TextRenderer& text, const kesa_ui::Theme& theme,
-                  const ToolbarView& v, FrameHits& hits) {
+                  const ToolbarView& v, HitList& hits) {
     const ToolbarLayout& l = *v.layout;
     kesa_ui::chrome::shell::panel_ground(scene, theme, l.band);
     kesa_ui::chrome::shell::panel_border(scene, theme, l.band, kesa_ui::chrome::shell::Side::Bottom);
+    hits.push({HitKind::ToolbarBand}, l.band);
 
     icon_button(scene, theme, v, l.thumbnails, Glyph::Thumbnails, v.rail_visible, true, {HitKind::Thumbnails}, hits);
     icon_button(scene, theme, v, l.open, Glyph::Open, false, v.open_enabled, {HitKind::Open}, hits);

@@ -10,7 +10,7 @@
 
 #include "platform/ui/geometry.h"
 #include "platform/ui/tooltip.h"
-#include "ui/frame_hits.h"
+#include "ui/frame_record.h"
 #include "ui/tool.h"
 #include "ui/toolbar_layout.h"
 #include "ui/view_state.h"
@@ -36,7 +36,7 @@ struct ToolbarView {
 
 // Draws the band and its controls and registers each control in `hits`.
 void draw_toolbar(kesa_ui::Scene& scene, kesa_ui::TextRenderer& text, const kesa_ui::Theme& theme,
-                  const ToolbarView& view, FrameHits& hits);
+                  const ToolbarView& view, HitList& hits);
 
 // The tooltip of the control under `pointer`, if any.
 std::optional<kesa_ui::TooltipRegion> toolbar_tooltip(const ToolbarView& view, kesa_ui::Point pointer);

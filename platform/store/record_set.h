@@ -23,9 +23,6 @@ enum class RoomConnection {
               // the local copy and sent when the server is back
 };
 
-// The window's lasting indicator while connection() is Offline.
-inline constexpr std::string_view kOfflineIndicator = "Review room offline — changes are kept on this computer";
-
 class RecordSet {
 public:
     virtual ~RecordSet() = default;
@@ -60,7 +57,7 @@ public:
     virtual std::optional<std::string> degraded_reason() const = 0;
 
     // Whether the room's server is reachable; Local for rooms without one.
-    // Show kOfflineIndicator for as long as this answers Offline.
+    // A window shows that the room is offline for as long as this answers Offline.
     virtual RoomConnection connection() const { return RoomConnection::Local; }
 
     // A message about something the room did on its own that the user should

@@ -2,11 +2,18 @@
 
 #include <cairo.h>
 
+#include <atomic>
 #include <cmath>
 
 #include "platform/ui/scene.h"
 
 namespace kesa_ui {
+
+std::uint64_t next_generation() {
+    static std::atomic<std::uint64_t> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 
 void CachedLayer::draw(Scene& scene, const Rect& dest, std::uint64_t stamp, const Painter& paint) {
     if (dest.is_empty()) return;

@@ -39,4 +39,8 @@ inline std::uint64_t stamp_mix(std::uint64_t stamp, std::uint64_t value) {
     return (stamp ^ (value + 0x9e3779b97f4a7c15ull + (stamp << 6) + (stamp >> 2))) * 0xff51afd7ed558ccdull;
 }
 
+// A number never handed out before in this process, for naming a picture or
+// layout in layer stamps (an address can be reused once freed; this cannot).
+std::uint64_t next_generation();
+
 }  // namespace kesa_ui

@@ -30,8 +30,8 @@ void run_frame(Widget& root, State& state, const Theme& theme, TextRenderer& tex
     }
     sync_annotation_record(root, state);
     root.update(state);
-    root.setup(theme);
-    root.layout(bounds, scale);
+    root.apply_theme(theme);
+    root.layout(LayoutContext{bounds, scale, text, theme, state.now()});
     DrawContext ctx{scene, text, theme, state.now()};
     root.draw(ctx);
     root.frame_drawn();

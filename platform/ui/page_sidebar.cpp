@@ -236,6 +236,19 @@ void PageSidebar::finish_drag() {
     if (to != from) m_outcomes.push_back(RailOutcome::move_page(from, to));
 }
 
+bool PageSidebar::reveal(std::size_t index) {
+    if (index >= m_rects.size() || m_press || m_drag || m_menu.is_open()) return false;
+    const Rect band = visible_band();
+    const Rect& thumb = m_rects[index];
+    double dy = 0;
+    if (thumb.y0 - kGap < band.y0) dy = thumb.y0 - kGap - band.y0;
+    else if (thumb.y1 + kGap > band.y1) dy = std::min(thumb.y1 + kGap - band.y1, thumb.y0 - kGap - band.y0);
+    if (dy == 0) return false;
+    const double before = scroll();
+    scroll_by(dy);
+    return scroll() != before;
+}
+
 bool PageSidebar::on_wheel(double dy) {
     bool redraw = false;
     if (m_menu.is_open()) {

@@ -156,6 +156,10 @@ public:
     bool on_release(Point p);
     // `dy` in pixels, positive moves the list down (shows later pages).
     bool on_wheel(double dy);
+    // Scrolls just enough to show thumbnail `index` whole (with its label
+    // gap) in the visible band; nothing while a press, drag or menu is
+    // held. Returns whether it scrolled.
+    bool reveal(std::size_t index);
     // Opens the page menu at `p` for the row under it (kept inside `bounds`,
     // by default the rail and the width of a menu to its right); a press
     // elsewhere closes an open menu.

@@ -301,9 +301,12 @@ Rect TextInput::cursor_rect() const {
     return {x, y, x + kCaretWidth, y + m_line_height};
 }
 
-void TextInput::draw(Scene& scene, TextRenderer& text, const Theme& theme) {
+void TextInput::measure(TextRenderer& text) {
     refresh_stops(text);
     scroll_to_caret();
+}
+
+void TextInput::draw(Scene& scene, TextRenderer& text, const Theme& theme) const {
     const Colors& c = theme.colors;
     const TextStyle style(m_text_size);
     const double left = m_box.x0 - m_scroll_x;

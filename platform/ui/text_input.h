@@ -99,12 +99,14 @@ public:
     const Rect& box() const { return m_box; }
     double text_size() const { return m_text_size; }
 
+    // Measures the displayed text's glyph positions and scrolls horizontally
+    // to keep the caret in view; pointer events and cursor_rect use what it
+    // recorded. Call once a frame after apply_layout_external, before draw.
+    void measure(TextRenderer& text);
     // Draws the text, the selection, the preedit (underlined) and, while
-    // focused, the caret, scrolled horizontally to keep the caret in view.
-    // Records the glyph positions and the scroll for pointer events and
-    // cursor_rect.
-    void draw(Scene& scene, TextRenderer& text, const Theme& theme);
-    // The caret's rectangle as last drawn, for the input method's candidates.
+    // focused, the caret, as the last measure placed them.
+    void draw(Scene& scene, TextRenderer& text, const Theme& theme) const;
+    // The caret's rectangle as last measured, for the input method's candidates.
     Rect cursor_rect() const;
 
 private:
@@ -138,7 +140,7 @@ private:
 
     Rect m_box;
     double m_text_size = 14;
-    // Glyph positions of the displayed text as of the last draw.
+    // Glyph positions of the displayed text as of the last measure.
     std::vector<Stop> m_stops;
     std::string m_stops_text;
     std::string m_shown_text;  // what is drawn: the displayed text, or its bullets

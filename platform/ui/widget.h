@@ -3,8 +3,10 @@
 //
 // Frame contract, per frame on the UI thread:
 //   records.pull(); switch to annotation_record() if it changed;
-//   update(state); setup(theme); layout(bounds, scale); draw(ctx);
+//   update(state); apply_theme(theme); layout(ctx); draw(ctx);
 //   frame_drawn(); records.push().
+// Layout may settle the widget's state to the window (it is the last step
+// that changes state); draw only reads it and returns nothing the host keeps.
 // Between frames the host delivers input through handle_event and asks
 // needs_redraw / needs_frame / busy whether to schedule another frame; an
 // idle widget answers false to all three and gets no frames.
@@ -29,6 +31,17 @@ class State;
 class TextRenderer;
 struct Theme;
 
+// What layout receives: the window's rectangle (logical pixels), the device
+// scale factor, the text renderer for measuring, the theme, and the frame's
+// time from the state's clock.
+struct LayoutContext {
+    Rect bounds;
+    double scale = 1.0;
+    TextRenderer& text;
+    const Theme& theme;
+    Instant now;
+};
+
 // What draw receives: the target, the text renderer and theme of this host,
 // and the frame's time from the state's clock.
 struct DrawContext {
@@ -46,10 +59,10 @@ public:
     virtual std::string_view type_name() const = 0;
     // Per-frame work before layout: drain results, poll requests, sync state.
     virtual void update(State& state) { (void)state; }
-    // Reads the theme's scale, spacing and text sizes before layout.
-    virtual void setup(const Theme& theme) { (void)theme; }
-    // Places the widget in `bounds` (logical pixels); `scale` is the device scale factor.
-    virtual void layout(const Rect& bounds, double scale) { (void)bounds; (void)scale; }
+    // Reads the theme's scale, spacing and text sizes before layout, every frame.
+    virtual void apply_theme(const Theme& theme) { (void)theme; }
+    // Places the widget in the context's bounds.
+    virtual void layout(const LayoutContext& ctx) { (void)ctx; }
     virtual void draw(DrawContext& ctx) = 0;
     // Returns true when the event was consumed.
     virtual bool handle_event(const Event& event, State& state) {
@@ -66,9 +79,6 @@ public:
     virtual std::optional<Rect> ime_cursor_rect() const { return std::nullopt; }
     virtual bool text_input_focused() const { return false; }
 
-    // Whether the shared document changed since the flag was last cleared.
-    virtual bool document_changed() const { return false; }
-    virtual void clear_document_changed() {}
     // The record the shared document should hold; the host switches to it at
     // the start of a frame when it differs from the current one.
     virtual std::optional<record::RecordDescriptor> annotation_record() const {

@@ -40,14 +40,14 @@ nlohmann::json state_of(Viewer& v) {
     return nlohmann::json::parse(*v.app().view_state_json());
 }
 
-void click_hit(Viewer& v, ui::HitId id) {
-    const auto rect = v.app().hits().rect_of(id);
-    ASSERT_TRUE(rect) << "control " << int(id.kind) << " is not drawn";
+void click_hit(Viewer& v, ui::HitKind kind, std::uint32_t index = 0) {
+    const auto rect = v.app().last_frame().hits.rect_of(kind, index);
+    ASSERT_TRUE(rect) << "control " << int(kind) << " is not drawn";
     v.click(rect->centre());
 }
 
 void click_target(Viewer& v, Kind kind, std::string_view id = {}, std::uint64_t number = 0) {
-    for (const ui::SidebarTarget& t : v.app().sidebar().targets)
+    for (const ui::SidebarTarget& t : v.app().last_frame().sidebar_targets)
         if (t.kind == kind && (id.empty() || t.id == id) && t.number == number)
             return v.click(t.rect.centre());
     FAIL() << "no sidebar target of kind " << int(kind);
@@ -128,16 +128,16 @@ TEST(Accessibility, ActionsDoWhatTheControlsOnScreenDo) {
     const Step steps[] = {
         {"next page", [](Viewer& v) { return act(v, "pdf.next-page"); }, [](Viewer& v) { v.key("]"); }},
         {"zoom in", [](Viewer& v) { return act(v, "pdf.zoom-in"); },
-         [](Viewer& v) { click_hit(v, {ui::HitKind::ZoomIn}); }},
+         [](Viewer& v) { click_hit(v, ui::HitKind::ZoomIn); }},
         {"toggle the rail", [](Viewer& v) { return act(v, "pdf.toggle-rail", AccessAction::Toggle); },
-         [](Viewer& v) { click_hit(v, {ui::HitKind::Thumbnails}); }},
+         [](Viewer& v) { click_hit(v, ui::HitKind::Thumbnails); }},
         {"tool 2", [](Viewer& v) { return act(v, "pdf.tool:2", AccessAction::Select); },
          [](Viewer& v) {
-             click_hit(v, {ui::HitKind::Tool, 1});
+             click_hit(v, ui::HitKind::Tool, 1);
          }},
         {"swatch", [](Viewer& v) { return act(v, "pdf.swatch:pink", AccessAction::Select); },
          [](Viewer& v) {
-             click_hit(v, {ui::HitKind::Swatch, 2});
+             click_hit(v, ui::HitKind::Swatch, 2);
          }},
         {"resolve the thread", [&](Viewer& v) { return act(v, "pdf.comment:" + note_a + ".resolve"); },
          [&](Viewer& v) { click_target(v, Kind::ToggleResolved, note_c); }},
@@ -145,15 +145,16 @@ TEST(Accessibility, ActionsDoWhatTheControlsOnScreenDo) {
          [](Viewer& v) { click_target(v, Kind::Tab, {}, 1); }},
         // Last, since the search field takes the keys once it has the focus.
         {"find", [](Viewer& v) { return act(v, "pdf.search.open"); },
-         [](Viewer& v) { click_hit(v, {ui::HitKind::Find}); }},
+         [](Viewer& v) { click_hit(v, ui::HitKind::Find); }},
         {"query", [](Viewer& v) { return act(v, "pdf.search.input", AccessAction::SetValue, "the"); },
          [](Viewer& v) {
              for (const char* c : {"t", "h", "e"}) v.key(c);
          }},
         {"whole word", [](Viewer& v) { return act(v, "pdf.search.whole-word", AccessAction::Toggle); },
          [](Viewer& v) {
-             for (const ui::OptionTarget& t : v.app().search().option_targets)
-                 if (t.option == ui::SearchOption::WholeWord) v.click(t.rect.centre());
+             const auto toggle = v.app().last_frame().hits.rect_of(
+                 ui::HitKind::SearchOption, static_cast<std::uint32_t>(ui::SearchOption::WholeWord));
+             if (toggle) v.click(toggle->centre());
          }},
     };
     // The view state and the thread's resolved flag.
@@ -191,12 +192,14 @@ TEST(Accessibility, SearchBarNodesFollowTheQueryAndPickItsMatches) {
     EXPECT_EQ(search.field.cursor(), 3u);
     ASSERT_NE(node(v, "pdf.search.input"), nullptr);
     EXPECT_EQ(node(v, "pdf.search.input")->text, "the");
-    EXPECT_EQ(node(v, "pdf.search.input")->rect, search.field_rect);
+    const ui::HitList& hits = v.app().last_frame().hits;
+    EXPECT_EQ(node(v, "pdf.search.input")->rect, hits.rect_of(ui::HitKind::SearchField));
     EXPECT_EQ(node(v, "pdf.search.count")->label, "3 matches");
-    for (const ui::OptionTarget& t : search.option_targets) {
+    for (const auto option : {ui::SearchOption::WholeWord, ui::SearchOption::MatchCase}) {
         const char* id =
-            t.option == ui::SearchOption::WholeWord ? "pdf.search.whole-word" : "pdf.search.case-sensitive";
-        EXPECT_EQ(node(v, id)->rect, t.rect) << id;
+            option == ui::SearchOption::WholeWord ? "pdf.search.whole-word" : "pdf.search.case-sensitive";
+        EXPECT_EQ(node(v, id)->rect, hits.rect_of(ui::HitKind::SearchOption, static_cast<std::uint32_t>(option)))
+            << id;
     }
     EXPECT_TRUE(node(v, "pdf.match:1")->selected);
 

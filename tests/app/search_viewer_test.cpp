@@ -61,8 +61,10 @@ TEST(SearchBar, TypingSearchesEveryPageWithTheOptions) {
 
     const ui::SearchState& search = v.app().search();
     auto press_toggle = [&](ui::SearchOption option) {
-        for (const ui::OptionTarget& t : search.option_targets)
-            if (t.option == option) v.click(t.rect.centre());
+        const auto toggle =
+            v.app().last_frame().hits.rect_of(ui::HitKind::SearchOption, static_cast<std::uint32_t>(option));
+        ASSERT_TRUE(toggle.has_value());
+        v.click(toggle->centre());
         settle(v);
     };
     press_toggle(ui::SearchOption::MatchCase);
@@ -74,7 +76,7 @@ TEST(SearchBar, TypingSearchesEveryPageWithTheOptions) {
                                                         "count":3,"current":0})"));
 
     // Escape closes the bar and drops the hits; opening again runs the kept query.
-    v.click(search.field_rect.centre());
+    v.click(v.app().last_frame().hits.rect_of(ui::HitKind::SearchField).value().centre());
     v.key("Escape");
     EXPECT_FALSE(search.open);
     EXPECT_TRUE(search.results.empty());
@@ -224,8 +226,9 @@ TEST(Copy, TheTrimmedSelectionGoesToTheClipboard) {
     clipboard(v).set_text("before");
     v.app().select_text(1, {keeper, keeper + 5});
     v.frame();
-    ASSERT_TRUE(v.app().selection_hud().has_value());
-    v.click(v.app().selection_hud()->copy.centre());
+    const auto copy = v.app().last_frame().hits.rect_of(ui::HitKind::HudCopy);
+    ASSERT_TRUE(copy.has_value());
+    v.click(copy->centre());
     EXPECT_EQ(clipboard(v).text(), "keeper");
 }
 

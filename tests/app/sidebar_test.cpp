@@ -18,9 +18,9 @@ using testing::Viewer;
 using Kind = ui::SidebarTargetKind;
 
 // The centre of the first target of `kind` (and `id`, when given) the last frame drew.
-std::optional<kesa_ui::Point> target_in(const ui::SidebarState& sidebar, Kind kind, std::string_view id = {},
+std::optional<kesa_ui::Point> target_in(const ui::FrameRecord& frame, Kind kind, std::string_view id = {},
                                         std::uint64_t number = 0) {
-    for (const ui::SidebarTarget& t : sidebar.targets)
+    for (const ui::SidebarTarget& t : frame.sidebar_targets)
         if (t.kind == kind && (id.empty() || t.id == id) && (number == 0 || t.number == number))
             return t.rect.centre();
     return std::nullopt;
@@ -28,7 +28,7 @@ std::optional<kesa_ui::Point> target_in(const ui::SidebarState& sidebar, Kind ki
 
 std::optional<kesa_ui::Point> target(Viewer& v, Kind kind, std::string_view id = {},
                                      std::uint64_t number = 0) {
-    return target_in(v.app().sidebar(), kind, id, number);
+    return target_in(v.app().last_frame(), kind, id, number);
 }
 
 void click_target(Viewer& v, Kind kind, std::string_view id = {}, std::uint64_t number = 0) {
@@ -136,9 +136,10 @@ TEST(Sidebar, ThreadCardsResolveSelectAndDelete) {
     v.key("Escape");
     v.key("End");
     // The card's own margin, clear of its rows.
-    const auto card = std::find_if(v.app().sidebar().targets.begin(), v.app().sidebar().targets.end(),
+    const auto& targets = v.app().last_frame().sidebar_targets;
+    const auto card = std::find_if(targets.begin(), targets.end(),
                                    [](const ui::SidebarTarget& t) { return t.kind == Kind::Thread; });
-    ASSERT_NE(card, v.app().sidebar().targets.end());
+    ASSERT_NE(card, targets.end());
     v.click({card->rect.x0 + 4, card->rect.y0 + 3});
     EXPECT_EQ(v.app().tools().selected_annotation, comment(v.review(), id)->anno);
     EXPECT_EQ(v.app().view().current_page, 1u);
@@ -248,7 +249,7 @@ TEST(Sidebar, TheEditCommentAndSignScenesShowWhatTheyName) {
         } else {
             EXPECT_EQ(app.tools().tool, ui::Tool::Sign);
             EXPECT_EQ(sidebar.tab, ui::SidebarTab::Signatures);
-            EXPECT_TRUE(target_in(sidebar, Kind::ChooseSign));
+            EXPECT_TRUE(target_in(app.last_frame(), Kind::ChooseSign));
         }
     }
 }

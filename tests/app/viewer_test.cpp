@@ -153,8 +153,9 @@ TEST(Viewer, ASelectionToolbarColourHighlightsEachSelectedLine) {
     // Select from the start of the first line to the middle of the second.
     v.drag(v.at(1, lines[0].left + 1, lines[0].top + 4), v.at(1, lines[1].left + 60, lines[1].top + 4));
     ASSERT_TRUE(v.app().selection().text);
-    ASSERT_TRUE(v.app().selection_hud());
-    v.click(v.app().selection_hud()->colors[2].centre());
+    const auto green = v.app().last_frame().hits.rect_of(ui::HitKind::HudColor, 2);
+    ASSERT_TRUE(green.has_value());
+    v.click(green->centre());
     const auto review = v.review();
     ASSERT_EQ(count_kind(review, kHighlight), 2u);
     EXPECT_EQ(review.annotations[0].color, document::AnnoColor::Pink);

@@ -24,7 +24,7 @@ public:
 
     std::string_view type_name() const override { return "test::ProbeWidget"; }
     void update(State&) override { ++updates; }
-    void layout(const Rect& bounds, double) override { laid_out = bounds; }
+    void layout(const LayoutContext& ctx) override { laid_out = ctx.bounds; }
     void draw(DrawContext& ctx) override {
         ++frames;
         ctx.scene.fill_rect(laid_out, Color::hex(0x2040ff));

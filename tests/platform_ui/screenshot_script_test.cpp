@@ -37,7 +37,7 @@ class ScriptedWidget : public Widget {
         : m_log(std::move(log)), m_has_state(has_state) {}
 
     std::string_view type_name() const override { return "test::ScriptedWidget"; }
-    void layout(const Rect& bounds, double) override { m_bounds = bounds; }
+    void layout(const LayoutContext& ctx) override { m_bounds = ctx.bounds; }
     void draw(DrawContext& ctx) override {
         ++m_log->frames;
         ctx.scene.fill_rect(m_bounds, Color::hex(0x30a050));

@@ -128,6 +128,7 @@ class DrawnInput : public ::testing::Test {
 protected:
     void draw() {
         Scene scene(canvas.cr());
+        input.measure(text);
         input.draw(scene, text, theme);
     }
     void lay_out_and_draw(std::string_view content) {

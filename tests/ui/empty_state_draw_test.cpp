@@ -13,7 +13,7 @@ namespace {
 using kesa_ui::Rect;
 
 struct Drawn {
-    EmptyStateHits hits;
+    EmptyStateLayout hits;
     int accent_pixels = 0;  // pixels in the theme's accent colour
 };
 
@@ -27,7 +27,8 @@ Drawn draw(const EmptyStateView& view, const Rect& area) {
         kesa_ui::Scene scene(cr);
         scene.fill_rect({0, 0, 600, 400}, theme.colors.window);
         kesa_ui::DrawContext ctx{scene, text, theme, {}};
-        drawn.hits = draw_empty_state(ctx, area, view);
+        drawn.hits = lay_out_empty_state(text, area, view);
+        draw_empty_state(ctx, drawn.hits, view);
     }
     cairo_surface_flush(surface);
     const auto accent = theme.colors.accent;

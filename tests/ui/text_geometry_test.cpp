@@ -67,11 +67,16 @@ TEST(TextGeometry, AHighlightDragSnapsToTheLinesItCrosses) {
         // Beside a line's end without overlapping it: the whole line.
         {"just right of a line", {165, 130, 175, 136}, {{72, 128, 90, 12}}},
         {"far from any text", {300, 400, 340, 420}, {{300, 400, 40, 20}}},
+        // From the lower half of line 1 to the upper half of line 3: both
+        // ends' lines count though the drag misses their middles.
+        {"starts and ends off the middles", {80, 110, 100, 131}, {{80, 100, 20, 12}, {80, 114, 20, 12}, {80, 128, 20, 12}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(snap_highlight(c.drag, lines), c.want);
+        EXPECT_EQ(snap_highlight({c.drag.x0, c.drag.y0}, {c.drag.x1, c.drag.y1}, lines), c.want);
     }
+    // Dragged upwards, the same lines.
+    EXPECT_EQ(snap_highlight({100, 131}, {80, 110}, lines).size(), 3u);
 }
 
 TEST(TextGeometry, AThinDragMarksTheLineItLiesInWhenLooseBoxesOverlap) {
@@ -82,7 +87,7 @@ TEST(TextGeometry, AThinDragMarksTheLineItLiesInWhenLooseBoxesOverlap) {
     const auto lines = text_lines(layer);
     ASSERT_EQ(lines.size(), 2u);
     // 2 points high, near the second line's middle (124) but inside the first's box too.
-    EXPECT_EQ(snap_highlight({80, 118, 120, 120}, lines), (std::vector<document::HighlightGeom>{{80, 114, 40, 20}}));
+    EXPECT_EQ(snap_highlight({80, 118}, {120, 120}, lines), (std::vector<document::HighlightGeom>{{80, 114, 40, 20}}));
 }
 
 TEST(TextGeometry, SelectionRectanglesAreOnePerLine) {

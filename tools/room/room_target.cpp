@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "ui/room_badge.h"
 #include "platform/store/pg_connection.h"
 #include "platform/store/postgres_backend.h"
 #include "platform/store/sqlite_backend.h"
@@ -48,7 +49,7 @@ base::Result<persist::OpenedRoom> open_target(const RoomTarget& target, const st
     if (target.server) {
         auto room = TRY(persist::open_team_room(*target.server, workspace, target.file, kToolSyncLimit));
         if (room.records->connection() == persist::RoomConnection::Offline)
-            fmt::print(stderr, "pdf-viewer-room: {}; working on the local copy\n", persist::kOfflineIndicator);
+            fmt::print(stderr, "pdf-viewer-room: {}; working on the local copy\n", pdf_viewer::ui::kRoomOfflineText);
         return room;
     }
     TRY_STATUS(require_file(target, create));
