@@ -226,6 +226,8 @@ public:
     const std::optional<std::string>& load_error() const { return m_status.load_error; }
     bool open_picker_requested() const { return m_files.open_picker.has_value(); }
     ui::EmptySituation empty_situation() const;
+    // What the empty screen shows while no document is.
+    ui::EmptyStateView empty_state_view() const;
     const kesa_ui::Rect& toolbar_rect() const { return m_view.regions.toolbar; }
     const kesa_ui::Rect& document_rect() const { return m_view.regions.document; }
     // The empty state's open button as drawn in the last frame.
@@ -307,7 +309,6 @@ private:
     std::optional<ui::MarkPreview> mark_preview(double zoom, const kesa_ui::Theme& theme) const;
     std::optional<kesa_ui::Rect> selection_box() const;
     ui::ToolbarView toolbar_view() const;
-    ui::EmptyStateView empty_state_view() const;
     std::string_view load_error_detail() const;
 
     // Painting (pdf_app_paint.cpp): reads state and layout, returns the frame's record.
