@@ -11,6 +11,7 @@
 
 #include "document/projections.h"
 #include "ui/canvas.h"
+#include "ui/color_popup.h"
 #include "ui/empty_state.h"
 #include "ui/page_bubble.h"
 #include "ui/password_field.h"
@@ -35,6 +36,8 @@ struct FrameLayout {
     std::optional<ui::SearchBarLayout> search_bar;
     std::optional<ui::PasswordPromptLayout> password_prompt;
     ui::ToolbarView toolbar;
+    // The five colours under the toolbar's colour button, while open.
+    std::optional<ui::ColorPopupLayout> color_popup;
     ui::PageBubbleGeometry bubble;
     std::string bubble_label;
 };

@@ -148,6 +148,7 @@ bool PdfApp::handle_plain_key(const Key& key, kesa_ui::State& state) {
     else if (is_any(k, {"BackSpace", "Delete"})) delete_selected(state);
     else if (k == "Escape") {
         m_tools.clear_mark_selection();
+        m_tools.color_popup_open = false;
         m_menu.close();
         m_menu_target.reset();
         m_rail.on_escape();

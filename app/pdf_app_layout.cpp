@@ -76,6 +76,8 @@ std::optional<ui::SidebarLayout> PdfApp::settle_frame(kesa_ui::TextRenderer& tex
     ++m_frame;
     m_visible_bitmaps_missing = false;
     follow_current_page();
+    // The colours' popup closes with the button it hangs from.
+    if (!m_view.toolbar.color_button) m_tools.color_popup_open = false;
     if (m_session.loaded) settle_pages(text);
     else m_caches.pages.clear();
     const std::string label = ui::page_bubble_text(m_view.current_page, m_view.page_count);
@@ -240,6 +242,8 @@ FrameLayout PdfApp::lay_out_frame(kesa_ui::TextRenderer& text, const kesa_ui::Th
                                   std::optional<ui::SidebarLayout> sidebar) const {
     FrameLayout l;
     l.toolbar = toolbar_view();
+    if (m_tools.color_popup_open && m_view.toolbar.color_button)
+        l.color_popup = ui::lay_out_color_popup(*m_view.toolbar.color_button, m_view.regions.window);
     l.bubble = m_bubble_geometry;
     l.bubble_label = ui::page_bubble_text(m_view.current_page, m_view.page_count);
     l.sidebar = std::move(sidebar);
@@ -387,7 +391,8 @@ ui::ToolbarView PdfApp::toolbar_view() const {
             .save_enabled = m_session.has_raster(),
             .pointer = m_pointer,
             .pointer_down = m_pointer_down,
-            .text_small = m_view.text.small};
+            .text_small = m_view.text.small,
+            .color_popup_open = m_tools.color_popup_open};
 }
 
 ui::EmptyStateView PdfApp::empty_state_view() const {

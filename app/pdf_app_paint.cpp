@@ -128,6 +128,12 @@ void PdfApp::paint_toolbar_and_overlays(kesa_ui::DrawContext& ctx, const FrameLa
         m_menu.draw(ctx.scene, ctx.text, ctx.theme);
         record.hits.push({HitKind::ContextMenu}, m_menu.box());
     }
+    if (layout.color_popup) {
+        ui::draw_color_popup(ctx.scene, ctx.theme, *layout.color_popup, m_tools.color, m_pointer);
+        record.hits.push({HitKind::ColorPopup}, layout.color_popup->box);
+        for (std::size_t i = 0; i < layout.color_popup->swatches.size(); ++i)
+            record.hits.push({HitKind::ColorPopupSwatch, static_cast<std::uint32_t>(i)}, layout.color_popup->swatches[i]);
+    }
     // The rail's page menu takes every press while it is open, wherever it lands.
     if (m_rail.menu_open()) record.hits.push({HitKind::RailMenu}, m_view.regions.window);
     if (m_status.message && !m_status.message->empty())

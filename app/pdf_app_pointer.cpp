@@ -88,6 +88,15 @@ bool PdfApp::on_press(const kesa_ui::PointerPress& press, kesa_ui::State& state)
     const bool in_search = kind == ui::HitKind::SearchBar || kind == ui::HitKind::SearchField ||
                            kind == ui::HitKind::SearchOption;
     if (m_search.focused && !in_search) m_search.focused = false;
+    // The colours' popup takes the press that closes it.
+    if (m_tools.color_popup_open) {
+        m_tools.color_popup_open = false;
+        if (hit && kind == ui::HitKind::ColorPopupSwatch) {
+            m_tools.color = hit->id.index;
+            recolor_selected(state);
+        }
+        return true;
+    }
     if (!hit) return false;
     using ui::HitKind;
     switch (kind) {
@@ -157,6 +166,7 @@ bool PdfApp::on_toolbar_press(const ui::HitId& hit, kesa_ui::State& state) {
         m_tools.color = hit.index;
         recolor_selected(state);
         break;
+    case ui::HitKind::ColorButton: m_tools.color_popup_open = true; break;
     case ui::HitKind::ZoomOut: ui::zoom_by(m_view, 1 / ui::kZoomStep); break;
     case ui::HitKind::ZoomIn: ui::zoom_by(m_view, ui::kZoomStep); break;
     case ui::HitKind::ZoomLabel:

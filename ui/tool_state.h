@@ -15,6 +15,8 @@ struct ToolState {
     std::size_t color = 0;  // index of the marker colour
     std::optional<std::string> selected_annotation;
     std::optional<std::string> selected_signature;
+    // The five colours' popup of a toolbar too narrow for them, open.
+    bool color_popup_open = false;
 
     void clear_mark_selection() {
         selected_annotation.reset();

@@ -81,6 +81,13 @@ void draw_toolbar(kesa_ui::Scene& scene, kesa_ui::TextRenderer& text, const kesa
             hits.push({HitKind::Swatch, static_cast<std::uint32_t>(i)}, r);
         }
     }
+    if (l.color_button) {
+        const Rect& r = *l.color_button;
+        const kesa_ui::Color color = theme.colors.marker(v.color);
+        scene.fill_circle(r.centre(), hovered(v, r) ? kSwatchRingRadius - 1 : kCurrentSwatchRadius, color);
+        scene.stroke_circle(r.centre(), kSwatchRingRadius, v.color_popup_open ? theme.colors.accent : color, 2.0);
+        hits.push({HitKind::ColorButton}, r);
+    }
     icon_button(scene, theme, v, l.zoom_out, Glyph::ZoomOut, false, true, {HitKind::ZoomOut}, hits);
     if (l.zoom_label)
         text_button(scene, text, theme, v, *l.zoom_label, zoom_percent_label(v.zoom), false,
@@ -105,6 +112,10 @@ std::optional<kesa_ui::TooltipRegion> toolbar_tooltip(const ToolbarView& v, Poin
     if (l.swatches)
         for (std::size_t i = 0; i < kColorCount; ++i)
             if (auto r = region((*l.swatches)[i], fmt::format("{} marker", document::kAnnoColorLabels[i]))) return r;
+    if (l.color_button)
+        if (auto r = region(*l.color_button, fmt::format("{} marker — choose a colour",
+                                                         document::kAnnoColorLabels[v.color % kColorCount])))
+            return r;
     if (auto r = region(l.zoom_out, "Zoom out  (Ctrl −)")) return r;
     if (auto r = region(l.zoom_in, "Zoom in  (Ctrl +)")) return r;
     if (l.zoom_label)

@@ -32,6 +32,7 @@ struct ToolbarView {
     std::optional<kesa_ui::Point> pointer;
     bool pointer_down = false;
     double text_small = 12;
+    bool color_popup_open = false;  // the colour button's five swatches show
 };
 
 // Draws the band and its controls and registers each control in `hits`.

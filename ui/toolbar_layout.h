@@ -20,6 +20,9 @@ struct ToolbarLayout {
     std::array<kesa_ui::Rect, kToolCount> tools{};
     // Present only while the tool takes a colour and the swatches fit.
     std::optional<std::array<kesa_ui::Rect, kColorCount>> swatches;
+    // While the tool takes a colour and only one swatch fits: the current
+    // colour, which opens the five in a popup.
+    std::optional<kesa_ui::Rect> color_button;
     kesa_ui::Rect zoom_out;
     std::optional<kesa_ui::Rect> zoom_label;  // wide windows at UI scale <= 1.25 only
     kesa_ui::Rect zoom_in, fit, find, sidebar;

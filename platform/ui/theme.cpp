@@ -29,9 +29,14 @@ Color Colors::lift(Color color, double amount) {
 }
 
 Color Colors::on_accent(Color ground) {
-    // Contrast against white (1.05) versus against black (0.05); pick the larger.
+    // Whichever of the two inks reads better on the ground, measured against
+    // the inks themselves (the dark one is not black).
+    const Color light = Color::hex(0xffffff);
+    const Color dark = Color::hex(0x111827);
     const double l = luminance(ground);
-    return (1.05 / (l + 0.05)) >= ((l + 0.05) / 0.05) ? Color::hex(0xffffff) : Color::hex(0x111827);
+    const double on_light = (luminance(light) + 0.05) / (l + 0.05);
+    const double on_dark = (l + 0.05) / (luminance(dark) + 0.05);
+    return on_light >= on_dark ? light : dark;
 }
 
 Color Colors::marker(std::size_t index) const {

@@ -160,6 +160,30 @@ TEST(HighlightDrag, KeepsTheLinesItStartsAndEndsOn) {
     for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(tops[i], lines[i].top, 0.01) << i;
 }
 
+TEST(NarrowToolbar, TheColourButtonOpensTheFiveColours) {
+    Viewer v(testing::text_recipe(), 820, 700);
+    v.key("3");  // Draw
+    EXPECT_FALSE(drawn(v, HitKind::Swatch));
+    const auto button = v.app().last_frame().hits.rect_of(HitKind::ColorButton);
+    ASSERT_TRUE(button.has_value());
+    v.click(button->centre());
+    const auto blue = v.app().last_frame().hits.rect_of(HitKind::ColorPopupSwatch, 3);
+    ASSERT_TRUE(blue.has_value());
+    EXPECT_EQ(v.app().last_frame().hits.top_at(blue->centre())->id.kind, HitKind::ColorPopupSwatch);
+    v.click(blue->centre());
+    EXPECT_EQ(v.app().tools().color, 3u);
+    EXPECT_FALSE(drawn(v, HitKind::ColorPopup));
+    v.drag(v.at(1, 100, 300), v.at(1, 200, 340));
+    ASSERT_EQ(v.review().annotations.size(), 1u);
+    EXPECT_EQ(v.review().annotations[0].color, document::AnnoColor::Blue);
+    // Open again, a press elsewhere only closes it.
+    v.click(button->centre());
+    ASSERT_TRUE(drawn(v, HitKind::ColorPopup));
+    v.click(v.at(1, 300, 500));
+    EXPECT_FALSE(drawn(v, HitKind::ColorPopup));
+    EXPECT_EQ(v.review().annotations.size(), 1u);
+}
+
 TEST(OpenError, NamesTheLimitTheFileExceeds) {
     kesa_ui::FrameHarness harness = kesa_ui::FrameHarness::new_with_theme(
         kesa_ui::State(kesa_ui::Clock::manual()), std::make_unique<PdfApp>(), 1000, 700, kesa_ui::Theme::light());

@@ -65,14 +65,45 @@ TEST(ToolbarLayout, SwatchesShowOnlyForMarkingToolsAndOnlyWhenTheyFit) {
         EXPECT_DOUBLE_EQ((*l.swatches)[1].x0 - (*l.swatches)[0].x0, 24);
         EXPECT_DOUBLE_EQ((*l.swatches)[0].height(), 16);
     }
-    // At 640 the tool area ends at zoom out, too close for the swatches.
-    EXPECT_FALSE(layout(640, 1.0, Tool::Highlight).swatches);
+    // At 640 there is no room for a colour between save and zoom out: the
+    // tools take a row of their own, with the swatches.
+    const ToolbarLayout narrow = layout(640, 1.0, Tool::Highlight);
+    EXPECT_EQ(narrow.rows, 2);
+    EXPECT_TRUE(narrow.swatches);
 }
 
 TEST(ToolbarLayout, ZoomLabelRoundsHalvesAwayFromZero) {
     EXPECT_EQ(zoom_percent_label(1.125), "113%");
     EXPECT_EQ(zoom_percent_label(0.25), "25%");
     EXPECT_EQ(zoom_percent_label(6.0), "600%");
+}
+
+}  // namespace
+}  // namespace pdf_viewer::ui
+
+namespace pdf_viewer::ui {
+namespace {
+
+// At every window width a tool that takes a colour can reach it: the five
+// swatches, or the one button that opens them; whichever shows lies in the
+// band, clear of the tools and of the zoom controls.
+TEST(ToolbarLayout, AColourToolAlwaysReachesItsColours) {
+    for (double width = 320; width <= 2560; width += 4) {
+        for (Tool tool : {Tool::Highlight, Tool::Draw, Tool::Note}) {
+            const ToolbarLayout l = layout(width, 1.0, tool);
+            SCOPED_TRACE(width);
+            ASSERT_NE(l.swatches.has_value(), l.color_button.has_value());
+            std::vector<kesa_ui::Rect> shown;
+            if (l.swatches) shown.assign(l.swatches->begin(), l.swatches->end());
+            if (l.color_button) shown.push_back(*l.color_button);
+            for (const kesa_ui::Rect& r : shown) {
+                EXPECT_TRUE(l.band.contains(r.origin()) && l.band.contains({r.x1, r.y1}));
+                EXPECT_GE(r.x0, l.tools.back().x1);
+                if (l.rows == 1) EXPECT_LE(r.x1, l.zoom_out.x0);
+            }
+        }
+        EXPECT_FALSE(layout(width, 1.0, Tool::Select).color_button.has_value());
+    }
 }
 
 }  // namespace
