@@ -248,8 +248,7 @@ private:
     void seed_demo_review(crdt::Document& doc);
 
     void install_document(const std::string& path, engine::OpenResult& open, engine::RasterDocId raster_doc);
-    enum class SlotSize { FromFirstPage, Keep };
-    void show_pages(std::vector<ui::ShownPage> pages, SlotSize slot_size);
+    void show_pages(std::vector<ui::ShownPage> pages);
     void reset_page_plan();
     std::vector<std::uint8_t> blob_states(const std::vector<document::PagePlanEntry>& plan) const;
     void request_composition();
@@ -292,7 +291,7 @@ private:
     void follow_current_page();
     void settle_pages(kesa_ui::TextRenderer& text);
     void mark_pictures_used(const std::vector<std::size_t>& visible, bool rail_shown);
-    std::uint32_t page_bucket() const;
+    std::uint32_t page_bucket(std::size_t index) const;
     void request_page_bitmaps(const std::vector<std::size_t>& visible);
     void request_page_texts(const std::vector<std::size_t>& visible);
     void ensure_block_layouts(kesa_ui::TextRenderer& text, const std::vector<std::size_t>& visible);

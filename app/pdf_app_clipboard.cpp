@@ -64,7 +64,8 @@ void PdfApp::copy_region(const ui::RegionDrag& region, kesa_ui::State& state) {
     const std::size_t index = region.page - 1;
     const engine::PageSize size = index < m_session.pages.size()
                                       ? m_session.pages[index].size
-                                      : engine::PageSize{m_view.slot.width, m_view.slot.height};
+                                      : engine::PageSize{ui::page_size(m_view, index).width,
+                                                         ui::page_size(m_view, index).height};
     const ui::BitmapKey key{static_cast<std::uint32_t>(index), ui::region_bitmap_width(size)};
     if (const ui::PageBitmap* bitmap = m_session.cache.use(key, m_frame)) {
         const auto pixels = ui::region_pixels(r, size, bitmap->image.width(), bitmap->image.height());

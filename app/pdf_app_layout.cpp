@@ -21,24 +21,6 @@ using kesa_ui::Rect;
 
 constexpr std::string_view kRenderWorkerUnavailable = "PDF render worker is unavailable";
 
-// Page indices whose slot meets the document region vertically.
-std::vector<std::size_t> visible_pages(const ui::ViewState& view) {
-    std::vector<std::size_t> pages;
-    const Rect& doc = view.regions.document;
-    if (doc.is_empty()) return pages;
-    const double z = view.viewport.zoom();
-    const double pitch = (view.slot.height + ui::kPageGap) * z;
-    const double top0 = ui::page_screen_rect(view, 0).y0;
-    if (pitch <= 0) return pages;
-    const double first = std::max(std::floor((doc.y0 - top0 - view.slot.height * z) / pitch), 0.0);
-    for (auto i = static_cast<std::size_t>(first); i < view.page_count; ++i) {
-        const Rect r = ui::page_screen_rect(view, i);
-        if (r.y0 > doc.y1) break;
-        if (r.y1 >= doc.y0) pages.push_back(i);
-    }
-    return pages;
-}
-
 Rect normalised(Point a, Point b) {
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
@@ -63,11 +45,11 @@ void PdfApp::layout(const kesa_ui::LayoutContext& ctx) {
     m_layout = lay_out_frame(ctx.text, ctx.theme, std::move(sidebar));
 }
 
-// The width bucket of document pages at the present zoom: twice the slot's
+// The width bucket of a document page at the present zoom: twice its
 // screen width, so pages stay sharp on a display of scale 2.
-std::uint32_t PdfApp::page_bucket() const {
+std::uint32_t PdfApp::page_bucket(std::size_t index) const {
     const double z = m_view.viewport.zoom();
-    const double target = std::clamp(std::round(std::max(z * m_view.slot.width, 1.0) * 2),
+    const double target = std::clamp(std::round(std::max(z * ui::page_size(m_view, index).width, 1.0) * 2),
                                      double(ui::kMinBucket), double(ui::kMaxBucket));
     return ui::width_bucket(static_cast<std::uint64_t>(target));
 }
@@ -105,7 +87,7 @@ void PdfApp::follow_current_page() {
 }
 
 void PdfApp::settle_pages(kesa_ui::TextRenderer& text) {
-    const std::vector<std::size_t> visible = visible_pages(m_view);
+    const std::vector<std::size_t> visible = ui::visible_pages(m_view);
     const bool rail_shown = !m_view.regions.rail.is_empty();
     if (rail_shown) {
         m_rail.begin_frame(m_view.regions.rail, m_session.pages.size(), thumbnail_aspect());
@@ -134,9 +116,8 @@ void PdfApp::settle_pages(kesa_ui::TextRenderer& text) {
 
 // The pictures this frame shows count as used, so eviction keeps them.
 void PdfApp::mark_pictures_used(const std::vector<std::size_t>& visible, bool rail_shown) {
-    const std::uint32_t bucket = page_bucket();
     for (std::size_t index : visible)
-        (void)m_session.cache.use_nearest({static_cast<std::uint32_t>(index), bucket}, m_frame);
+        (void)m_session.cache.use_nearest({static_cast<std::uint32_t>(index), page_bucket(index)}, m_frame);
     if (!rail_shown) return;
     const std::uint32_t thumbs = thumbnail_bucket();
     for (const kesa_ui::RailThumb& thumb : m_rail.visible_thumbs())
@@ -146,10 +127,10 @@ void PdfApp::mark_pictures_used(const std::vector<std::size_t>& visible, bool ra
 }
 
 void PdfApp::request_page_bitmaps(const std::vector<std::size_t>& visible) {
-    const std::uint32_t bucket = page_bucket();
     bool requested = false;
     for (std::size_t index : visible) {
         if (m_session.pages[index].source != ui::PageSource::Raster) continue;
+        const std::uint32_t bucket = page_bucket(index);
         const ui::BitmapKey key{static_cast<std::uint32_t>(index), bucket};
         if (m_session.cache.contains(key) || m_session.cache.failed(key)) continue;
         m_visible_bitmaps_missing = true;
@@ -265,9 +246,9 @@ void PdfApp::lay_out_canvas(FrameLayout& l, const kesa_ui::Theme& theme) const {
     ui::CanvasFrame& frame = l.canvas;
     frame.document = m_view.regions.document;
     frame.zoom = m_view.viewport.zoom();
-    const std::uint32_t bucket = page_bucket();
-    for (std::size_t index : visible_pages(m_view)) {
+    for (std::size_t index : ui::visible_pages(m_view)) {
         const ui::ShownPage& shown = m_session.pages[index];
+        const std::uint32_t bucket = page_bucket(index);
         const auto number = static_cast<std::uint32_t>(index + 1);
         ui::VisiblePage page;
         page.index = index;

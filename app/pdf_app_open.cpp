@@ -86,22 +86,19 @@ void PdfApp::install_document(const std::string& path, engine::OpenResult& open,
     m_status.load_error.reset();
     m_record = {};  // drawn for another document
     reset_page_plan();
-    show_pages(own_pages(m_session), SlotSize::FromFirstPage);
+    show_pages(own_pages(m_session));
     ui::go_to_page(m_view, 1);
 }
 
-void PdfApp::show_pages(std::vector<ui::ShownPage> pages, SlotSize slot_size) {
+// Each page's card takes the page's own displayed size.
+void PdfApp::show_pages(std::vector<ui::ShownPage> pages) {
     m_session.pages = std::move(pages);
     m_session.clear_page_caches();
-    kesa_ui::Size slot = m_view.slot;
-    if (slot_size == SlotSize::FromFirstPage) {
-        // Every page is drawn in a slot the size of the document's first page.
-        const engine::PageSize first =
-            m_session.pages.empty() ? engine::kDefaultPageSize : m_session.pages.front().size;
-        slot = {first.width, first.height};
-    }
+    std::vector<kesa_ui::Size> sizes;
+    sizes.reserve(m_session.pages.size());
+    for (const ui::ShownPage& page : m_session.pages) sizes.push_back({page.size.width, page.size.height});
     m_view.document_loaded = m_session.loaded;
-    ui::set_pages(m_view, m_session.pages.size(), slot, m_tools.tool);
+    ui::set_pages(m_view, std::move(sizes), m_tools.tool);
     request_redraw();
 }
 

@@ -63,7 +63,7 @@ void PdfApp::sync_page_plan(crdt::Document& doc) {
             }
             pages.push_back(std::move(page));
         }
-        show_pages(std::move(pages), SlotSize::Keep);
+        show_pages(std::move(pages));
         return;
     }
     // Blob presence is asked only when the plan changed, or while an imported
@@ -118,7 +118,7 @@ void PdfApp::handle_plan_applied(const engine::result::PlanApplied& applied) {
         if (applied.pages[i]) page.size = applied.pages[i]->size;
         pages.push_back(std::move(page));
     }
-    show_pages(std::move(pages), SlotSize::Keep);
+    show_pages(std::move(pages));
     auto same = std::find_if(m_session.pages.begin(), m_session.pages.end(),
                              [&](const ui::ShownPage& p) { return !reading.empty() && p.entry_id == reading; });
     ui::go_to_page(m_view, same != m_session.pages.end() ? std::uint64_t(same - m_session.pages.begin()) + 1

@@ -98,7 +98,7 @@ void PdfApp::note_at_selection(kesa_ui::State& state) {
     const std::uint32_t page = m_selection.text->page;
     const kesa_ui::Rect& first = rects.front();
     // Just past the selection's first line, kept on the page.
-    const double x = std::clamp(first.x1 + kNoteGap, 0.0, std::max(m_view.slot.width - kNoteSide, 0.0));
+    const double x = std::clamp(first.x1 + kNoteGap, 0.0, std::max(ui::page_size(m_view, page - 1).width - kNoteSide, 0.0));
     m_selection.text.reset();
     create_note({page, x, first.y0}, state);
 }

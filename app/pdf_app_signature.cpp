@@ -19,7 +19,7 @@ constexpr std::string_view kSignFirst = "Draw your signature first, then click a
 void PdfApp::place_signature(const ui::PagePoint& at, kesa_ui::State& state) {
     std::optional<ui::SignatureContent> content = ui::current_signature(m_sidebar.pad);
     if (!content) return set_status_message(std::string(kSignFirst));
-    const kesa_ui::Rect r = ui::placement_rect({at.x, at.y}, m_view.slot);
+    const kesa_ui::Rect r = ui::placement_rect({at.x, at.y}, ui::page_size(m_view, at.page - 1));
     document::AddSignature signature{.id = base::uuid_v4(),
                                      .page = at.page,
                                      .x = r.x0,

@@ -9,11 +9,22 @@ namespace {
 using kesa_ui::Point;
 using kesa_ui::Rect;
 
-double pitch(const ViewState& v) { return v.slot.height + kPageGap; }
-
 kesa_ui::Size content_size(const ViewState& v) {
-    const double n = double(v.page_count);
-    return {v.slot.width, n * v.slot.height + std::max(n - 1, 0.0) * kPageGap};
+    const double last = v.page_tops.back() + v.page_sizes.back().height;
+    return {v.slot.width, last};
+}
+
+// The column x where a page of `width` starts, centred in the widest page's width.
+double column_left(const ViewState& v, double width) { return (v.slot.width - width) / 2; }
+
+double page_top(const ViewState& v, std::size_t index) {
+    return v.page_tops[std::min(index, v.page_tops.size() - 1)];
+}
+
+// The last page whose top is at or above content y (0 above the first).
+std::size_t page_from_top(const ViewState& v, double y) {
+    const auto it = std::upper_bound(v.page_tops.begin(), v.page_tops.end(), y);
+    return it == v.page_tops.begin() ? 0 : std::size_t(it - v.page_tops.begin()) - 1;
 }
 
 double sidebar_width(const ViewState& v) {
@@ -66,10 +77,36 @@ void relayout(ViewState& v, const Rect& window, Tool tool) {
 
 void relayout(ViewState& v, Tool tool) { relayout(v, v.regions.window, tool); }
 
-void set_pages(ViewState& v, std::size_t page_count, kesa_ui::Size slot, Tool tool) {
-    v.page_count = std::max<std::size_t>(page_count, 1);
-    v.slot = slot;
+void set_pages(ViewState& v, std::vector<kesa_ui::Size> sizes, Tool tool) {
+    if (sizes.empty()) sizes.push_back(kPlaceholderSlot);
+    v.page_sizes = std::move(sizes);
+    v.page_count = v.page_sizes.size();
+    v.page_tops.resize(v.page_count);
+    v.slot = {0, 0};
+    double top = 0;
+    for (std::size_t i = 0; i < v.page_count; ++i) {
+        v.page_tops[i] = top;
+        top += v.page_sizes[i].height + kPageGap;
+        v.slot = {std::max(v.slot.width, v.page_sizes[i].width), std::max(v.slot.height, v.page_sizes[i].height)};
+    }
     relayout(v, tool);
+}
+
+kesa_ui::Size page_size(const ViewState& v, std::size_t index) {
+    return v.page_sizes[std::min(index, v.page_sizes.size() - 1)];
+}
+
+std::vector<std::size_t> visible_pages(const ViewState& v) {
+    std::vector<std::size_t> pages;
+    const Rect& doc = v.regions.document;
+    if (doc.is_empty() || v.viewport.zoom() <= 0) return pages;
+    const double top = v.viewport.screen_to_content(doc.origin()).y;
+    for (std::size_t i = page_from_top(v, top); i < v.page_count; ++i) {
+        const Rect r = page_screen_rect(v, i);
+        if (r.y0 > doc.y1) break;
+        if (r.y1 >= doc.y0) pages.push_back(i);
+    }
+    return pages;
 }
 
 double fit_page_zoom(const ViewState& v) {
@@ -134,7 +171,7 @@ void pan_by(ViewState& v, double dx, double dy) {
 void go_to_page(ViewState& v, std::uint64_t page) {
     const std::uint64_t last = std::max<std::uint64_t>(v.page_count, 1);
     const std::uint64_t p = std::clamp<std::uint64_t>(page, 1, last);
-    v.viewport.set_scroll({v.viewport.scroll().x, pitch(v) * double(p - 1) * v.viewport.zoom()});
+    v.viewport.set_scroll({v.viewport.scroll().x, page_top(v, p - 1) * v.viewport.zoom()});
     v.current_page = static_cast<std::uint32_t>(p);
     v.redraw = true;
 }
@@ -145,16 +182,14 @@ void previous_page(ViewState& v) { go_to_page(v, std::max<std::uint32_t>(v.curre
 
 void update_current_page(ViewState& v) {
     const std::uint32_t before = v.current_page;
-    const double p = pitch(v);
-    std::uint32_t page = 1;
-    if (p > 0) {
-        const double y = v.viewport.screen_to_content(v.regions.document.origin()).y;
-        const double k = std::round(y / p);  // nearest pitch, halves away from zero
-        if (std::isfinite(k) && k > 0) {
-            const double last = double(std::max<std::size_t>(v.page_count, 1));
-            page = static_cast<std::uint32_t>(std::min(k + 1, last));
-        }
+    // The page whose top is nearest the top of the document region; halves go to the later page.
+    const double y = v.viewport.screen_to_content(v.regions.document.origin()).y;
+    std::size_t index = 0;
+    if (std::isfinite(y)) {
+        index = page_from_top(v, y);
+        if (index + 1 < v.page_count && v.page_tops[index + 1] - y <= y - v.page_tops[index]) ++index;
     }
+    const auto page = static_cast<std::uint32_t>(index + 1);
     v.current_page = page;
     if (page != before) v.redraw = true;
 }
@@ -180,29 +215,32 @@ void set_rail_width(ViewState& v, double width, Tool tool) {
 
 Rect page_screen_rect(const ViewState& v, std::size_t index) {
     const double z = v.viewport.zoom();
-    const Point top_left = v.viewport.content_point_to_screen({0, double(index) * pitch(v)});
-    return {top_left.x, top_left.y, top_left.x + v.slot.width * z, top_left.y + v.slot.height * z};
+    const kesa_ui::Size size = page_size(v, index);
+    const Point top_left = v.viewport.content_point_to_screen({column_left(v, size.width), page_top(v, index)});
+    return {top_left.x, top_left.y, top_left.x + size.width * z, top_left.y + size.height * z};
 }
 
 std::optional<PagePoint> page_at(const ViewState& v, Point screen) {
     const Point c = v.viewport.screen_to_content(screen);
-    if (c.x < 0 || c.x > v.slot.width || c.y < 0) return std::nullopt;
-    const double p = pitch(v);
-    if (p <= 0) return std::nullopt;
-    const double k = std::floor(c.y / p);
-    if (k >= double(v.page_count)) return std::nullopt;
-    const double within = c.y - k * p;
-    if (within > v.slot.height) return std::nullopt;
-    return PagePoint{static_cast<std::uint32_t>(k) + 1, c.x, within};
+    if (c.y < 0 || !std::isfinite(c.y)) return std::nullopt;
+    const std::size_t index = page_from_top(v, c.y);
+    const kesa_ui::Size size = page_size(v, index);
+    const double x = c.x - column_left(v, size.width);
+    const double within = c.y - page_top(v, index);
+    if (x < 0 || x > size.width || within > size.height) return std::nullopt;
+    return PagePoint{static_cast<std::uint32_t>(index) + 1, x, within};
 }
 
 Point page_units_at(const ViewState& v, std::uint32_t page, Point screen) {
     const Point c = v.viewport.screen_to_content(screen);
-    return {c.x, c.y - double(page - 1) * pitch(v)};
+    const std::size_t index = std::max<std::uint32_t>(page, 1) - 1;
+    return {c.x - column_left(v, page_size(v, index).width), c.y - page_top(v, index)};
 }
 
 Point screen_at(const ViewState& v, std::uint32_t page, Point units) {
-    return v.viewport.content_point_to_screen({units.x, units.y + double(page - 1) * pitch(v)});
+    const std::size_t index = std::max<std::uint32_t>(page, 1) - 1;
+    return v.viewport.content_point_to_screen(
+        {units.x + column_left(v, page_size(v, index).width), units.y + page_top(v, index)});
 }
 
 }  // namespace pdf_viewer::ui

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/ui/geometry.h"
 #include "platform/ui/viewport_state.h"
@@ -49,8 +50,12 @@ struct ViewState {
 
     kesa_ui::ViewportState viewport;
     ZoomMode zoom_mode;
-    kesa_ui::Size slot = kPlaceholderSlot;  // every page is drawn in a slot of the first page's size
-    std::size_t page_count = 1;             // the placeholder layout has one page
+    // Each page's card has the page's own displayed size (points, after its
+    // rotation); pages are stacked in one column, each centred in it.
+    std::vector<kesa_ui::Size> page_sizes{kPlaceholderSlot};  // the placeholder layout has one page
+    std::vector<double> page_tops{0};  // each page's top in the column, points; from set_pages
+    kesa_ui::Size slot = kPlaceholderSlot;  // the widest page's width and the tallest page's height
+    std::size_t page_count = 1;
     std::uint32_t current_page = 1;         // 1-based
     WindowRegions regions;
     ToolbarLayout toolbar;
@@ -80,8 +85,12 @@ void relayout(ViewState& view, const kesa_ui::Rect& window, Tool tool);
 // Relayout within the window of the last layout.
 void relayout(ViewState& view, Tool tool);
 
-// Sets the page count and slot size of a newly shown page order; relayouts.
-void set_pages(ViewState& view, std::size_t page_count, kesa_ui::Size slot, Tool tool);
+// Sets the sizes of a newly shown page order (none: one placeholder page); relayouts.
+void set_pages(ViewState& view, std::vector<kesa_ui::Size> sizes, Tool tool);
+// The 0-based page's displayed size in points.
+kesa_ui::Size page_size(const ViewState& view, std::size_t index);
+// The 0-based pages whose card meets the document region, top to bottom.
+std::vector<std::size_t> visible_pages(const ViewState& view);
 
 void apply_zoom_mode(ViewState& view);
 double fit_page_zoom(const ViewState& view);
@@ -104,7 +113,7 @@ void toggle_sidebar(ViewState& view, Tool tool);
 void toggle_rail(ViewState& view, Tool tool);
 void set_rail_width(ViewState& view, double width, Tool tool);
 
-// The 0-based page's screen rectangle (its slot at the present zoom).
+// The 0-based page's screen rectangle (its card at the present zoom).
 kesa_ui::Rect page_screen_rect(const ViewState& view, std::size_t index);
 // The page under a screen point, or none off the pages and in the gaps.
 std::optional<PagePoint> page_at(const ViewState& view, kesa_ui::Point screen);

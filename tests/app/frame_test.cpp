@@ -160,6 +160,22 @@ TEST(HighlightDrag, KeepsTheLinesItStartsAndEndsOn) {
     for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(tops[i], lines[i].top, 0.01) << i;
 }
 
+TEST(PageCards, ALandscapeOrRotatedPageKeepsItsShape) {
+    engine::testing::PdfRecipe recipe;
+    recipe.pages = {engine::testing::BuilderPage{}, engine::testing::BuilderPage{"0 0 792 612"},
+                    engine::testing::BuilderPage{"0 0 612 792", 90}};
+    Viewer v(recipe, 1280, 900);
+    v.key("0");  // fit page: a page at the top of the view shows whole
+    const double aspects[] = {792.0 / 612, 612.0 / 792, 612.0 / 792};  // height ÷ width
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        if (i > 0) v.key("]");
+        ASSERT_TRUE(v.harness().wait_for_visuals(std::chrono::seconds(20)).has_value());
+        const auto card = v.app().last_frame().hits.rect_of(HitKind::Page, i);
+        ASSERT_TRUE(card.has_value()) << "page " << i + 1 << " not in view";
+        EXPECT_NEAR(card->height() / card->width(), aspects[i], 0.01) << "page " << i + 1;
+    }
+}
+
 TEST(NarrowToolbar, TheColourButtonOpensTheFiveColours) {
     Viewer v(testing::text_recipe(), 820, 700);
     v.key("3");  // Draw

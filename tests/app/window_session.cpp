@@ -217,7 +217,7 @@ kesa_ui::Point letter_window_point(double x, double y) {
     ui::ViewState view;
     view.document_loaded = true;
     ui::relayout(view, {0, 0, 1280, 800}, ui::Tool::Select);
-    ui::set_pages(view, 1, {612, 792}, ui::Tool::Select);
+    ui::set_pages(view, {kesa_ui::Size{612, 792}}, ui::Tool::Select);
     return ui::screen_at(view, 1, {x, y});
 }
 

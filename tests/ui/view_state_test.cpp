@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "ui/view_state.h"
@@ -11,7 +12,7 @@ ViewState loaded_view(std::size_t pages, double width = 1280, double height = 80
     ViewState v;
     v.document_loaded = true;
     relayout(v, {0, 0, width, height}, Tool::Select);
-    set_pages(v, pages, {612, 792}, Tool::Select);
+    set_pages(v, std::vector<kesa_ui::Size>(pages, {612, 792}), Tool::Select);
     return v;
 }
 
@@ -155,6 +156,47 @@ TEST(ViewState, RailWidthStopsAtItsBounds) {
     EXPECT_DOUBLE_EQ(v.regions.rail.width(), 96);
     set_rail_width(v, 500, Tool::Select);
     EXPECT_DOUBLE_EQ(v.regions.rail.width(), 280);
+}
+
+}  // namespace
+}  // namespace pdf_viewer::ui
+
+namespace pdf_viewer::ui {
+namespace {
+
+// A landscape page among portrait ones keeps its own size: stacked in order,
+// centred in the column, and a point on it maps to its own page units.
+TEST(ViewState, EachPageHasItsOwnCard) {
+    ViewState v;
+    v.document_loaded = true;
+    relayout(v, {0, 0, 1280, 800}, Tool::Select);
+    set_pages(v, {{612, 792}, {792, 612}, {612, 792}}, Tool::Select);
+    EXPECT_DOUBLE_EQ(v.viewport.content_size().width, 792);
+    EXPECT_DOUBLE_EQ(v.viewport.content_size().height, 792 + 22 + 612 + 22 + 792);
+    const double z = v.viewport.zoom();
+    const kesa_ui::Rect portrait = page_screen_rect(v, 0);
+    const kesa_ui::Rect landscape = page_screen_rect(v, 1);
+    EXPECT_NEAR(portrait.width(), 612 * z, 1e-9);
+    EXPECT_NEAR(landscape.width(), 792 * z, 1e-9);
+    EXPECT_NEAR(landscape.height(), 612 * z, 1e-9);
+    EXPECT_NEAR(landscape.y0 - portrait.y1, 22 * z, 1e-9);
+    EXPECT_NEAR(portrait.centre().x, landscape.centre().x, 1e-9);
+
+    // A point 700 units along the landscape page is on it; on a portrait page it would be past the edge.
+    const kesa_ui::Point p = screen_at(v, 2, {700, 300});
+    const auto at = page_at(v, p);
+    ASSERT_TRUE(at.has_value());
+    EXPECT_EQ(at->page, 2u);
+    EXPECT_NEAR(at->x, 700, 1e-6);
+    EXPECT_NEAR(at->y, 300, 1e-6);
+    EXPECT_FALSE(page_at(v, screen_at(v, 1, {700, 300})).has_value());
+
+    go_to_page(v, 3);
+    EXPECT_EQ(v.current_page, 3u);
+    EXPECT_NEAR(page_screen_rect(v, 2).y0, v.regions.document.y0 + v.viewport.margin(), 1.0);
+    const auto shown = visible_pages(v);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), 2u), shown.end());
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), 0u), shown.end());
 }
 
 }  // namespace
