@@ -202,6 +202,8 @@ public:
 
     // Read access for the shell and tests.
     const std::string& author() const { return m_author; }
+    // Reports of the review actions this window dispatched, the latest few hundred.
+    const kesa_actions::ActionHost& action_host() const { return *m_host; }
     const ui::ViewState& view() const { return m_view; }
     ui::ViewState& view() { return m_view; }
     const ui::ToolState& tools() const { return m_tools; }

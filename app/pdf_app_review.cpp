@@ -6,6 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include "app/pdf_app.h"
+#include "platform/actions/action_host.h"
 #include "document/anno_color.h"
 #include "platform/base/uuid.h"
 
@@ -55,11 +56,14 @@ void PdfApp::finish_mark(kesa_ui::State& state) {
     if (drag.width() <= kMinHighlightDragWidth && drag.height() <= kMinHighlightDragHeight) return;
     static const std::vector<ui::TextLine> kNoLines;
     const auto* lines = m_session.text_lines(mark.page);
+    // A highlight across several lines is one gesture: one mark per line.
+    m_host->begin_gesture();
     for (const document::HighlightGeom& geom : ui::snap_highlight(mark.start, mark.current, lines ? *lines : kNoLines)) {
         const std::string id = base::uuid_v4();
         dispatch(document::AddAnnotation{id, mark.page, geom, color, m_author}, state);
         m_tools.selected_annotation = id;
     }
+    m_host->end_gesture();
     m_tools.selected_signature.reset();
 }
 
@@ -82,6 +86,7 @@ void PdfApp::create_note(const ui::PagePoint& at, kesa_ui::State& state) {
 void PdfApp::highlight_selection(std::size_t color, kesa_ui::State& state) {
     const auto rects = selection_rects();
     const std::uint32_t page = m_selection.text ? m_selection.text->page : 1;
+    m_host->begin_gesture();
     for (const kesa_ui::Rect& r : rects) {
         const std::string id = base::uuid_v4();
         dispatch(document::AddAnnotation{id, page, document::HighlightGeom{r.x0, r.y0, r.width(), r.height()},
@@ -89,6 +94,7 @@ void PdfApp::highlight_selection(std::size_t color, kesa_ui::State& state) {
                  state);
         m_tools.selected_annotation = id;
     }
+    m_host->end_gesture();
     m_selection.text.reset();
 }
 

@@ -9,6 +9,7 @@ ActionContext ActionContext::enriched_by(const ActionContext& newer) const {
     if (!newer.label.empty()) out.label = newer.label;
     if (!newer.actor.empty()) out.actor = newer.actor;
     if (!newer.heads_before.empty()) out.heads_before = newer.heads_before;
+    if (newer.gesture) out.gesture = newer.gesture;
     return out;
 }
 

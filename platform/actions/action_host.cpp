@@ -10,6 +10,7 @@ base::Status ActionHost::dispatch_with_context(crdt::Document& doc, std::string 
     m_before.reset();
     context.heads_before = before;
     context.actor = doc.actor_id();
+    context.gesture = m_gesture;
 
     Operation operation{std::move(type), std::move(payload)};
     if (m_base_context) {

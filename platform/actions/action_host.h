@@ -29,6 +29,12 @@ public:
     void mark_typed_action_before(std::vector<crdt::ChangeHash> heads) { m_before = std::move(heads); }
     const std::optional<std::vector<crdt::ChangeHash>>& typed_action_before() const { return m_before; }
 
+    // Marks the dispatches until end_gesture as one gesture of the user's:
+    // their reports carry the same gesture id. Gestures do not nest; a
+    // second begin starts a new one.
+    std::uint64_t begin_gesture() { return *(m_gesture = ++m_last_gesture); }
+    void end_gesture() { m_gesture.reset(); }
+
     // Dispatches `payload` as an operation of `type`. On failure the
     // executor's error is returned and nothing is reported.
     base::Status dispatch_with_context(crdt::Document& doc, std::string type, nlohmann::ordered_json payload,
@@ -40,6 +46,8 @@ private:
     const ActionRegistry* m_registry;  // borrowed, see the constructor
     std::optional<ActionContext> m_base_context;
     std::optional<std::vector<crdt::ChangeHash>> m_before;
+    std::uint64_t m_last_gesture = 0;
+    std::optional<std::uint64_t> m_gesture;
     ReportHistory m_history;
 };
 

@@ -3,7 +3,8 @@
 namespace kesa_actions {
 
 const TypedActionReport& ReportHistory::append(TypedActionReport report) {
-    report.sequence = m_reports.size() + 1;
+    report.sequence = ++m_appended;
+    if (m_reports.size() == m_capacity) m_reports.pop_front();
     m_reports.push_back(std::move(report));
     return m_reports.back();
 }

@@ -3,7 +3,9 @@
 // who made it and between which heads, so history can attribute the change.
 // Thread: the UI thread.
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -23,14 +25,21 @@ struct TypedActionReport {
     std::vector<crdt::ChangeHash> heads_after;
 };
 
-// Reports in the order they were made; grows for the life of the host.
+// The latest reports in the order they were made: at most `capacity`, the
+// oldest dropped first, so a window open for days does not grow with every
+// edit. Sequence numbers keep counting across dropped reports.
 class ReportHistory {
 public:
+    static constexpr std::size_t kDefaultCapacity = 256;
+
+    explicit ReportHistory(std::size_t capacity = kDefaultCapacity) : m_capacity(capacity > 0 ? capacity : 1) {}
     const TypedActionReport& append(TypedActionReport report);
-    const std::vector<TypedActionReport>& reports() const { return m_reports; }
+    const std::deque<TypedActionReport>& reports() const { return m_reports; }
 
 private:
-    std::vector<TypedActionReport> m_reports;
+    std::size_t m_capacity;
+    std::uint64_t m_appended = 0;
+    std::deque<TypedActionReport> m_reports;
 };
 
 const TypedActionReport& report_typed_action(ReportHistory& history, std::vector<crdt::ChangeHash> heads_before,

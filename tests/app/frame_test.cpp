@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/actions/action_host.h"
 #include "platform/ui/clipboard.h"
 #include "tests/app/viewer_fixture.h"
 
@@ -158,6 +159,12 @@ TEST(HighlightDrag, KeepsTheLinesItStartsAndEndsOn) {
         tops.push_back(std::get<document::HighlightGeom>(a.geom).y);
     std::sort(tops.begin(), tops.end());
     for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(tops[i], lines[i].top, 0.01) << i;
+    // The three marks are one gesture of the user's.
+    const auto& reports = v.app().action_host().history().reports();
+    ASSERT_GE(reports.size(), 3u);
+    const auto gesture = reports.back().context.gesture;
+    ASSERT_TRUE(gesture.has_value());
+    for (std::size_t i = reports.size() - 3; i < reports.size(); ++i) EXPECT_EQ(reports[i].context.gesture, gesture);
 }
 
 TEST(PageCards, ALandscapeOrRotatedPageKeepsItsShape) {

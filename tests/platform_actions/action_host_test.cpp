@@ -102,5 +102,36 @@ TEST(ActionHost, MergesIntoTheBaseContextAndUsesMarkedHeads) {
     EXPECT_FALSE(host.typed_action_before());
 }
 
+TEST(ActionHost, TheDispatchesOfOneGestureShareItsIdAndTheNextGestureGetsAnother) {
+    Fixture f;
+    ActionHost host(f.registry);
+    crdt::Document doc;
+    const std::uint64_t first = host.begin_gesture();
+    ASSERT_TRUE(host.dispatch_with_context(doc, kType, {{"n", 1}}, ActionContext{}));
+    ASSERT_TRUE(host.dispatch_with_context(doc, kType, {{"n", 2}}, ActionContext{}));
+    host.end_gesture();
+    ASSERT_TRUE(host.dispatch_with_context(doc, kType, {{"n", 3}}, ActionContext{}));
+    const std::uint64_t second = host.begin_gesture();
+    ASSERT_TRUE(host.dispatch_with_context(doc, kType, {{"n", 4}}, ActionContext{}));
+    host.end_gesture();
+
+    const auto& reports = host.history().reports();
+    ASSERT_EQ(reports.size(), 4u);
+    EXPECT_EQ(reports[0].context.gesture, first);
+    EXPECT_EQ(reports[1].context.gesture, first);
+    EXPECT_EQ(reports[2].context.gesture, std::nullopt);
+    EXPECT_EQ(reports[3].context.gesture, second);
+    EXPECT_NE(first, second);
+}
+
+TEST(ReportHistory, KeepsTheLatestReportsAndCountsOn) {
+    ReportHistory history(3);
+    for (int i = 0; i < 5; ++i) history.append(TypedActionReport{.operation_type = std::to_string(i)});
+    ASSERT_EQ(history.reports().size(), 3u);
+    EXPECT_EQ(history.reports().front().operation_type, "2");
+    EXPECT_EQ(history.reports().front().sequence, 3u);
+    EXPECT_EQ(history.reports().back().sequence, 5u);
+}
+
 }  // namespace
 }  // namespace kesa_actions
