@@ -5,7 +5,7 @@
 #include "actions/typed_action_receiver.h"
 #include "app/pdf_app.h"
 #include "document/action_codec.h"
-#include "engine/overloaded.h"
+#include "platform/base/overloaded.h"
 
 namespace pdf_viewer::app {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 namespace outcome = kesa_actions::outcome;
 
 kesa_actions::InvokeOutcome from_file_outcome(const FileOutcome& file) {
-    return std::visit(engine::Overloaded{
+    return std::visit(base::Overloaded{
                           [](const file_outcome::Pending&) -> kesa_actions::InvokeOutcome { return outcome::Pending{}; },
                           [](const file_outcome::Completed&) -> kesa_actions::InvokeOutcome {
                               return outcome::Completed{};

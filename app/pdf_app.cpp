@@ -39,7 +39,7 @@ void PdfApp::update(kesa_ui::State& state) {
     drain_worker_results();
     sync_search(state);
     finish_pending_region_copy(state);
-    if (!sync_annotation_record(state)) return;
+    if (!await_review_record(state)) return;
     update_file_flows(state);
     if (crdt::Document* doc = state.document()) {
         seed_demo_review(*doc);
@@ -79,7 +79,7 @@ void PdfApp::watch_room(kesa_ui::State& state) {
 
 // While the shared document does not yet hold this document's review record,
 // the rest of the update waits: its projections would read the wrong record.
-bool PdfApp::sync_annotation_record(kesa_ui::State& state) {
+bool PdfApp::await_review_record(kesa_ui::State& state) {
     if (!m_session.annotation_record) return true;
     std::optional<record::RecordId> current;
     if (persist::RecordSet* records = state.records()) current = records->identity();

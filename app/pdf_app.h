@@ -244,7 +244,7 @@ private:
     void watch_room(kesa_ui::State& state);
     void drain_worker_results();
     void handle_opened(engine::result::Opened& opened);
-    bool sync_annotation_record(kesa_ui::State& state);
+    bool await_review_record(kesa_ui::State& state);
     void sync_page_plan(crdt::Document& doc);
     void refresh_review(crdt::Document& doc);
     void seed_demo_review(crdt::Document& doc);

@@ -5,7 +5,7 @@
 
 #include "app/pdf_app.h"
 #include "app/pdf_operation.h"
-#include "engine/overloaded.h"
+#include "platform/base/overloaded.h"
 #include "engine/pdf_worker.h"
 
 namespace pdf_viewer::app {

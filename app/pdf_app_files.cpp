@@ -5,7 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include "app/pdf_app.h"
-#include "engine/overloaded.h"
+#include "platform/base/overloaded.h"
 #include "engine/pdf_worker.h"
 #include "engine/save_content.h"
 #include "engine/save_staging.h"
@@ -85,7 +85,7 @@ void PdfApp::poll_open_picker() {
     auto answer = take_answer(m_files.open_picker);
     if (!answer) return;
     request_redraw();
-    std::visit(engine::Overloaded{
+    std::visit(base::Overloaded{
                    [&](kesa_ui::PickChosen& chosen) {
                        start_open(chosen.path.string());
                        if (!m_session.open_ticket) complete_open_action();
@@ -107,7 +107,7 @@ void PdfApp::poll_save_picker() {
     auto answer = take_answer(m_files.save_picker);
     if (!answer) return;
     request_redraw();
-    std::visit(engine::Overloaded{
+    std::visit(base::Overloaded{
                    [&](kesa_ui::PickChosen& chosen) {
                        if (!start_save(normalised_save_path(chosen.path.string())))
                            complete_file_action(FileActionKind::Save, file_outcome::Failed{std::string(kPortalFailed), std::string(kNotSaved)});

@@ -7,7 +7,7 @@
 #include "app/pdf_app.h"
 #include "app/pdf_operation.h"
 #include "document/anno_color.h"
-#include "engine/overloaded.h"
+#include "platform/base/overloaded.h"
 
 namespace pdf_viewer::app {
 namespace {
@@ -28,7 +28,7 @@ std::string_view zoom_mode_name(ui::ZoomModeKind kind) {
 base::Result<bool> PdfApp::apply_view_operation(const PdfOperation& operation) {
     if (std::holds_alternative<Open>(operation) || std::holds_alternative<SaveAs>(operation))
         return base::fail(std::string(kFileOperationsNeedHost));
-    std::visit(engine::Overloaded{
+    std::visit(base::Overloaded{
                    [&](const PreviousPage&) { ui::previous_page(m_view); },
                    [&](const NextPage&) { ui::next_page(m_view); },
                    [&](const ZoomIn&) { ui::zoom_by(m_view, ui::kZoomStep); },

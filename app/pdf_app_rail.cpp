@@ -16,18 +16,17 @@ namespace {
 
 constexpr std::size_t kThumbnailRequestsPerFrame = 2;
 constexpr double kMaxThumbnailWidth = 600;
-constexpr double kMinThumbnailAspect = 0.05;
 constexpr std::string_view kDuplicatePrefix = "page-";
 
 }  // namespace
 
 double PdfApp::thumbnail_aspect() const {
     const double aspect = m_view.slot.width > 0 ? m_view.slot.height / m_view.slot.width : 0;
-    return aspect > kMinThumbnailAspect ? aspect : kMinThumbnailAspect;
+    return std::max(aspect, kesa_ui::PageSidebar::kMinAspect);
 }
 
 std::uint32_t PdfApp::thumbnail_bucket() const {
-    const double width = std::clamp(std::round(m_rail.thumb_size().width * 2), 96.0, kMaxThumbnailWidth);
+    const double width = std::clamp(std::round(m_rail.thumb_size().width * 2), double(ui::kMinBucket), kMaxThumbnailWidth);
     return ui::width_bucket(static_cast<std::uint64_t>(width));
 }
 

@@ -4,7 +4,7 @@
 
 #include "engine/import_job.h"
 #include "engine/open_document.h"
-#include "engine/overloaded.h"
+#include "platform/base/overloaded.h"
 #include "engine/page_plan_apply.h"
 #include "engine/pdfium_document.h"
 #include "engine/worker_errors.h"
@@ -17,7 +17,7 @@ namespace {
 // the exception's text. Jobs without results end silently.
 std::optional<WorkerResult> failure_result(const Job& job, std::string message) {
     return std::visit(
-        Overloaded{
+        base::Overloaded{
             [&](const request::Open& r) -> std::optional<WorkerResult> {
                 return result::OpenFailed{r.request_id, std::move(message), OpenErrorKind::Other};
             },
@@ -70,7 +70,7 @@ std::optional<WorkerResult> WorkerJobs::run(Job& job, const BlobAccess& blobs) {
 
 std::optional<WorkerResult> WorkerJobs::run_job(ClientId client, Job& job, const BlobAccess& blobs) {
     return std::visit(
-        Overloaded{
+        base::Overloaded{
             [&](request::Open& open) -> std::optional<WorkerResult> {
                 auto opened = open_document(open.path, open.password ? &*open.password : nullptr);
                 open.password.reset();

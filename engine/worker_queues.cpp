@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/overloaded.h"
+#include "platform/base/overloaded.h"
 #include "engine/render_width.h"
 #include "engine/worker_errors.h"
 
@@ -31,7 +31,7 @@ struct LargeKey {
 };
 
 LargeKey large_key(const WorkerResult& result) {
-    return std::visit(Overloaded{
+    return std::visit(base::Overloaded{
                           [](const result::PagePicture& r) { return LargeKey{true, r.document, r.slot, r.width}; },
                           [](const result::RenderFailed& r) { return LargeKey{true, r.document, r.slot, r.width}; },
                           [](const result::PageText& r) { return LargeKey{false, r.document, r.slot, 0}; },
@@ -109,7 +109,7 @@ base::Status WorkerQueues::submit(ClientId client, Request request) {
     };
 
     return std::visit(
-        Overloaded{
+        base::Overloaded{
             [&](request::Open& open) -> base::Status {
                 TRY_STATUS(gate_small());
                 if (auto replaced = m_open_lane.store(client, std::move(open))) {

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace pdf_viewer::engine {
+namespace base {
 
 // Builds one visitor for std::visit from several lambdas.
 template <class... Ts>
@@ -10,4 +10,4 @@ struct Overloaded : Ts... {
 template <class... Ts>
 Overloaded(Ts...) -> Overloaded<Ts...>;
 
-}  // namespace pdf_viewer::engine
+}  // namespace base
