@@ -18,10 +18,6 @@ namespace persist {
 
 namespace {
 
-constexpr std::string_view kChangesPushed = "replica.changes.pushed";
-constexpr std::string_view kChangesPulled = "replica.changes.pulled";
-constexpr std::string_view kBlobsPushed = "replica.blobs.pushed";
-constexpr std::string_view kBlobsPulled = "replica.blobs.pulled";
 constexpr std::size_t kBatchRows = 5000;
 
 // Consecutive rows of one record become one batch.
@@ -142,7 +138,7 @@ base::Status Replicator::sync_once(PostgresBackend& server) {
 }
 
 base::Status Replicator::push_changes(PostgresBackend& server) {
-    std::int64_t pushed = TRY(m_local->meta_integer(kChangesPushed));
+    std::int64_t pushed = TRY(m_local->meta_integer(kChangesPushedKey));
     // Rows a compaction folded into a snapshot before they were sent go as
     // the snapshot's changes.
     for (const auto& id : TRY(m_local->snapshots_after(pushed))) {
@@ -159,48 +155,48 @@ base::Status Replicator::push_changes(PostgresBackend& server) {
         const std::int64_t last = rows.back().row_id;
         auto batches = batches_of(rows);
         TRY_STATUS(server.append_changes(batches));
-        TRY_STATUS(m_local->set_meta_integer(kChangesPushed, last));
+        TRY_STATUS(m_local->set_meta_integer(kChangesPushedKey, last));
         pushed = last;
         m_records_dirty = true;
     }
 }
 
 base::Status Replicator::pull_changes(PostgresBackend& server, RowId up_to) {
-    std::int64_t pulled = TRY(m_local->meta_integer(kChangesPulled));
+    std::int64_t pulled = TRY(m_local->meta_integer(kChangesPulledKey));
     while (true) {
         auto rows = TRY(server.rows_after(pulled, up_to, kBatchRows));
         if (rows.empty()) return {};
         const std::int64_t last = rows.back().row_id;
         auto batches = batches_of(rows);
-        TRY_STATUS(m_local->absorb_rows(batches, kChangesPushed, kChangesPulled, last));
+        TRY_STATUS(m_local->absorb_rows(batches, kChangesPushedKey, kChangesPulledKey, last));
         pulled = last;
         m_records_dirty = true;
     }
 }
 
 base::Status Replicator::push_blobs(PostgresBackend& server) {
-    const std::int64_t pushed = TRY(m_local->meta_integer(kBlobsPushed));
+    const std::int64_t pushed = TRY(m_local->meta_integer(kBlobsPushedKey));
     auto list = TRY(m_local->blob_hashes_after(pushed));
     if (list.hashes.empty()) return {};
     for (const auto& hash : list.hashes) {
         auto bytes = TRY(m_local->get_blob(hash));
         if (bytes) TRY_STATUS(server.put_blob(hash, *bytes));
     }
-    return m_local->set_meta_integer(kBlobsPushed, list.last);
+    return m_local->set_meta_integer(kBlobsPushedKey, list.last);
 }
 
 base::Status Replicator::pull_blobs(PostgresBackend& server) {
-    const std::int64_t pulled = TRY(m_local->meta_integer(kBlobsPulled));
+    const std::int64_t pulled = TRY(m_local->meta_integer(kBlobsPulledKey));
     auto list = TRY(server.blob_hashes_after(pulled));
     for (std::size_t i = 0; i < list.hashes.size(); ++i) {
         const bool last = i + 1 == list.hashes.size();
         const std::int64_t cursor = last ? list.last : pulled;
         if (TRY(m_local->has_blob(list.hashes[i]))) {
-            if (last) TRY_STATUS(m_local->set_meta_integer(kBlobsPulled, cursor));
+            if (last) TRY_STATUS(m_local->set_meta_integer(kBlobsPulledKey, cursor));
             continue;
         }
         auto bytes = TRY(server.get_blob(list.hashes[i]));
-        if (bytes) TRY_STATUS(m_local->absorb_blob(list.hashes[i], *bytes, kBlobsPushed, kBlobsPulled, cursor));
+        if (bytes) TRY_STATUS(m_local->absorb_blob(list.hashes[i], *bytes, kBlobsPushedKey, kBlobsPulledKey, cursor));
     }
     return {};
 }

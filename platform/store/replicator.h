@@ -23,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/base/result.h"
@@ -33,6 +34,13 @@ namespace persist {
 class PostgresBackend;
 class RoomWatch;
 class SqliteBackend;
+
+// The local copy's cursors in its meta table: the last local change row and
+// blob row sent to the server, and the last server rows fetched.
+inline constexpr std::string_view kChangesPushedKey = "replica.changes.pushed";
+inline constexpr std::string_view kChangesPulledKey = "replica.changes.pulled";
+inline constexpr std::string_view kBlobsPushedKey = "replica.blobs.pushed";
+inline constexpr std::string_view kBlobsPulledKey = "replica.blobs.pulled";
 
 struct ReplicaSettings {
     std::string conninfo;  // libpq connection string (postgresql://…)
