@@ -19,7 +19,11 @@ namespace persist {
 
 class PgConnection;
 
+// The layout's version: a client refuses a newer one. Revisions are changes
+// within a version that clients of every revision work with (meta key
+// "revision"; 1 when missing).
 inline constexpr int kPgSchemaVersion = 1;
+inline constexpr int kPgSchemaRevision = 2;
 inline constexpr std::string_view kPgMemberRole = "pdf_viewer_member";
 // Blobs larger than this are refused by the server as by the import path.
 inline constexpr std::int64_t kMaxBlobBytes = 64ll << 20;
@@ -27,7 +31,8 @@ inline constexpr std::int64_t kMaxBlobBytes = 64ll << 20;
 // Creates the schema when the server has none, or migrates an older one, in
 // one transaction that concurrent openers wait for. Fails with Unsupported
 // for a newer schema, and with Refused when the schema is missing and the
-// role may not create it.
+// role may not create it. An older revision that the role may not upgrade is
+// used as it is (logged).
 base::Status ensure_pg_schema(PgConnection& db);
 
 // Fails with Refused, naming the role and the room, unless the connected

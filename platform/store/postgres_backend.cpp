@@ -160,6 +160,13 @@ base::Result<RowId> PostgresBackend::last_row() {
     return rows.integer(0, 0);
 }
 
+base::Result<std::int64_t> PostgresBackend::last_blob_row() {
+    std::lock_guard lock(m_mutex);
+    auto rows = TRY(m_db.query("SELECT coalesce(max(row_id), 0) FROM pdf_viewer.blobs WHERE room = $1",
+                               {PgParam::text(m_room)}));
+    return rows.integer(0, 0);
+}
+
 base::Result<std::vector<RoomRow>> PostgresBackend::rows_after(RowId after, RowId up_to, std::size_t limit) {
     std::lock_guard lock(m_mutex);
     auto rows = TRY(m_db.query("SELECT row_id, record, hash, actor, seq, bytes FROM pdf_viewer.changes "

@@ -1,9 +1,10 @@
 #pragma once
 // One team room on a PostgreSQL server, behind the room interface: the
 // records, change logs and blobs of one workspace, seen through the
-// connected role's grants. Row ids are the server's, in commit order: every
-// write to a room takes the room's advisory lock, so a reader that
-// remembers the last row id it saw never misses a row committed later.
+// connected role's grants. Row ids are the server's, in commit order: the
+// server numbers every new row while holding the room's lock until commit
+// (see pg_schema.cpp), so a reader that remembers the last row id it saw
+// never misses a row committed later.
 // Logs are never compacted on the server.
 // Thread: any; one mutex guards the connection.
 
@@ -41,8 +42,9 @@ public:
 
     // Every record's rows after server row `after` up to `up_to`, at most `limit`.
     base::Result<std::vector<RoomRow>> rows_after(RowId after, RowId up_to, std::size_t limit);
-    // The room's greatest change row id.
+    // The room's greatest change row id, and its greatest blob row id.
     base::Result<RowId> last_row();
+    base::Result<std::int64_t> last_blob_row();
     // Starts listening on the room's channel; the socket then turns readable
     // when a change or blob arrives.
     base::Status listen();

@@ -163,6 +163,10 @@ base::Status Replicator::push_changes(PostgresBackend& server) {
 
 base::Status Replicator::pull_changes(PostgresBackend& server, RowId up_to) {
     std::int64_t pulled = TRY(m_local->meta_integer(kChangesPulledKey));
+    // Past the server's last row: the server numbered its rows anew (an
+    // upgrade numbers rows a member had numbered itself after all others).
+    // Reading everything again is safe, rows already here are skipped.
+    if (pulled > up_to) pulled = 0;
     while (true) {
         auto rows = TRY(server.rows_after(pulled, up_to, kBatchRows));
         if (rows.empty()) return {};
@@ -186,7 +190,8 @@ base::Status Replicator::push_blobs(PostgresBackend& server) {
 }
 
 base::Status Replicator::pull_blobs(PostgresBackend& server) {
-    const std::int64_t pulled = TRY(m_local->meta_integer(kBlobsPulledKey));
+    std::int64_t pulled = TRY(m_local->meta_integer(kBlobsPulledKey));
+    if (pulled > TRY(server.last_blob_row())) pulled = 0;  // numbered anew, as for changes
     auto list = TRY(server.blob_hashes_after(pulled));
     for (std::size_t i = 0; i < list.hashes.size(); ++i) {
         const bool last = i + 1 == list.hashes.size();

@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -52,6 +53,27 @@ struct Machine {
         return persist::open_room("org.example.viewer", workspace);
     }
 };
+
+// A change made by a document of its own, as a member could send by hand.
+crdt::Change forged_change(const std::string& key) {
+    crdt::Document writer;
+    EXPECT_TRUE(writer.put(crdt::kRoot, key, true));
+    writer.commit();
+    return writer.history().back();
+}
+
+// Inserts `change` into the room's log as a member could, straight through SQL.
+base::Status insert_by_hand(persist::PgConnection& db, const record::RecordId& record, const crdt::Change& change,
+                            std::optional<std::int64_t> row_id = std::nullopt) {
+    using persist::PgParam;
+    const std::string columns = row_id ? "row_id, room" : "room";
+    const std::string first = row_id ? std::to_string(*row_id) + ", 'ws'" : "'ws'";
+    return db.exec(fmt::format("INSERT INTO pdf_viewer.changes ({}, record, hash, actor, seq, bytes) "
+                               "VALUES ({}, $1, $2, $3, $4, $5)",
+                               columns, first),
+                   {PgParam::text(record.value), PgParam::bytes(change.hash), PgParam::bytes(change.actor),
+                    PgParam::integer(static_cast<std::int64_t>(change.seq)), PgParam::bytes(change.bytes)});
+}
 
 bool has_key(persist::RecordSet& set, const std::string& key) {
     (void)set.pull();
@@ -177,6 +199,92 @@ TEST(TeamRoom, OnlyMembersOfARoomOpenOrReadIt) {
     Machine machine;
     auto newer = machine.open(server->url("ana"));
     EXPECT_NE(newer.records->degraded_reason().value_or("").find("newer version"), std::string::npos);
+}
+
+// A member who numbers a row near the top of the range, or holds a row
+// uncommitted while others write, must not make anyone skip later rows.
+TEST(TeamRoom, AMemberCannotNumberRowsOrHideOneBehindOthers) {
+    PV_REQUIRE_PG(server);
+    set_up_members(*server);
+    Machine first, second;
+    auto ana = first.open(server->url("ana"));
+    auto bo = second.open(server->url("bo"));
+    ASSERT_EQ(ana.records->connection(), persist::RoomConnection::Online);
+    const auto doc = review_record("/docs/shared.pdf");
+    ASSERT_TRUE(ana.records->switch_to(doc));
+    ASSERT_TRUE(bo.records->switch_to(doc));
+
+    auto hostile = persist::PgConnection::open(server->url("bo"));
+    ASSERT_TRUE(hostile);
+    const std::int64_t near_the_top = std::numeric_limits<std::int64_t>::max() - 10;
+    auto numbered = insert_by_hand(*hostile, doc.id, forged_change("numbered"), near_the_top);
+    EXPECT_FALSE(numbered) << "a member named a row id";
+    auto blob = hostile->exec(fmt::format("INSERT INTO pdf_viewer.blobs (row_id, room, hash, bytes, created) "
+                                          "VALUES ({}, 'ws', encode(sha256('x'), 'hex'), 'x', 0)",
+                                          near_the_top));
+    EXPECT_FALSE(blob) << "a member named a blob row id";
+
+    // A row inserted and held uncommitted while Ana writes.
+    ASSERT_TRUE(hostile->exec("BEGIN"));
+    ASSERT_TRUE(insert_by_hand(*hostile, doc.id, forged_change("held")));
+    ASSERT_TRUE(ana.records->document().put(crdt::kRoot, "after-held", true));
+    ana.records->push();
+    ASSERT_TRUE(ana.autosave->flush());
+    std::this_thread::sleep_for(1s);  // Ana's copy tries to send meanwhile
+    ASSERT_TRUE(hostile->exec("COMMIT"));
+
+    for (auto* room : {&ana, &bo}) {
+        EXPECT_TRUE(eventually([&] { return has_key(*room->records, "held") && has_key(*room->records, "after-held"); }))
+            << room->location << ": " << room->records->document().to_json();
+    }
+    ASSERT_TRUE(bo.records->document().put(crdt::kRoot, "later", true));
+    bo.records->push();
+    EXPECT_TRUE(eventually([&] { return has_key(*ana.records, "later"); }));
+}
+
+// A server set up by an earlier version let members number rows: the
+// administrator's next open upgrades it in place, numbering such rows anew,
+// and members whose copies had jumped past them receive changes again.
+TEST(TeamRoom, AnOlderServerIsUpgradedInPlaceAndMisledCopiesCatchUp) {
+    PV_REQUIRE_PG(server);
+    set_up_members(*server);
+    // The earlier layout: row ids drawn by the inserting member's own default.
+    ASSERT_TRUE(server->sql(R"sql(
+        DROP TRIGGER number_row ON pdf_viewer.changes;
+        DROP TRIGGER number_row ON pdf_viewer.blobs;
+        ALTER TABLE pdf_viewer.changes ALTER COLUMN row_id SET DEFAULT nextval('pdf_viewer.changes_row_id_seq');
+        ALTER TABLE pdf_viewer.blobs ALTER COLUMN row_id SET DEFAULT nextval('pdf_viewer.blobs_row_id_seq');
+        GRANT INSERT ON pdf_viewer.changes, pdf_viewer.blobs TO pdf_viewer_member;
+        GRANT USAGE ON SEQUENCE pdf_viewer.changes_row_id_seq, pdf_viewer.blobs_row_id_seq TO pdf_viewer_member;
+        DELETE FROM pdf_viewer.meta WHERE key = 'revision';)sql"));
+    Machine first, second;
+    auto ana = first.open(server->url("ana"));
+    ASSERT_EQ(ana.records->degraded_reason(), std::nullopt) << "members work on an older layout";
+    ASSERT_EQ(ana.records->connection(), persist::RoomConnection::Online);
+    const auto doc = review_record("/docs/shared.pdf");
+    ASSERT_TRUE(ana.records->switch_to(doc));
+    ASSERT_TRUE(ana.records->document().put(crdt::kRoot, "before", true));
+    ana.records->push();
+
+    auto hostile = persist::PgConnection::open(server->url("bo"));
+    ASSERT_TRUE(hostile);
+    const std::int64_t near_the_top = std::numeric_limits<std::int64_t>::max() - 10;
+    ASSERT_TRUE(insert_by_hand(*hostile, doc.id, forged_change("numbered"), near_the_top));
+    ASSERT_TRUE(eventually([&] { return has_key(*ana.records, "numbered"); }));
+
+    ASSERT_TRUE(persist::PostgresBackend::open(server->url("postgres"), "ws")) << "the administrator's open upgrades";
+    auto top = hostile->query("SELECT max(row_id) FROM pdf_viewer.changes");
+    ASSERT_TRUE(top);
+    EXPECT_LT(top->integer(0, 0), 1000);
+    EXPECT_FALSE(insert_by_hand(*hostile, doc.id, forged_change("numbered-again"), near_the_top));
+
+    auto bo = second.open(server->url("bo"));
+    ASSERT_TRUE(bo.records->switch_to(doc));
+    EXPECT_TRUE(eventually([&] { return has_key(*bo.records, "before") && has_key(*bo.records, "numbered"); }));
+    ASSERT_TRUE(bo.records->document().put(crdt::kRoot, "after-upgrade", true));
+    bo.records->push();
+    EXPECT_TRUE(eventually([&] { return has_key(*ana.records, "after-upgrade"); }))
+        << ana.records->document().to_json();
 }
 
 }  // namespace
