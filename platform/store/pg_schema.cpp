@@ -148,9 +148,18 @@ BEGIN
 END $$;
 )sql";
 
+// Revision 3: a blob is stored only under the hash of its bytes, so no member
+// can claim a hash for other bytes. Blobs stored so before are removed, which
+// lets the right bytes be stored under their hash.
+constexpr const char* kBlobHashes = R"sql(
+DELETE FROM pdf_viewer.blobs WHERE hash <> encode(sha256(bytes), 'hex');
+ALTER TABLE pdf_viewer.blobs DROP CONSTRAINT IF EXISTS blob_hash;
+ALTER TABLE pdf_viewer.blobs ADD CONSTRAINT blob_hash CHECK (hash = encode(sha256(bytes), 'hex'));
+)sql";
+
 // The revisions of layout 1 after the first, each a script that upgrades the
 // one before it in place. Clients of any revision work with every other.
-constexpr const char* kRevisions[] = {kServerRowIds};
+constexpr const char* kRevisions[] = {kServerRowIds, kBlobHashes};
 
 base::Result<int> read_version(PgConnection& db) {
     auto exists = TRY(db.query("SELECT to_regclass('pdf_viewer.meta') IS NOT NULL"));

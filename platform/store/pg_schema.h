@@ -23,7 +23,7 @@ class PgConnection;
 // within a version that clients of every revision work with (meta key
 // "revision"; 1 when missing).
 inline constexpr int kPgSchemaVersion = 1;
-inline constexpr int kPgSchemaRevision = 2;
+inline constexpr int kPgSchemaRevision = 3;
 inline constexpr std::string_view kPgMemberRole = "pdf_viewer_member";
 // Blobs larger than this are refused by the server as by the import path.
 inline constexpr std::int64_t kMaxBlobBytes = 64ll << 20;

@@ -12,6 +12,7 @@
 #include "platform/store/postgres_backend.h"
 #include "platform/store/record_loader.h"
 #include "platform/store/room_watch.h"
+#include "platform/store/sha256_hex.h"
 #include "platform/store/sqlite_backend.h"
 
 namespace persist {
@@ -184,7 +185,15 @@ base::Status Replicator::push_blobs(PostgresBackend& server) {
     if (list.hashes.empty()) return {};
     for (const auto& hash : list.hashes) {
         auto bytes = TRY(m_local->get_blob(hash));
-        if (bytes) TRY_STATUS(server.put_blob(hash, *bytes));
+        if (!bytes) continue;
+        // Bytes stored here under another hash (by an earlier version) are
+        // not sent: the server refuses them, and they are mended when the
+        // right bytes arrive.
+        if (sha256_hex(*bytes) != hash) {
+            spdlog::warn("review room {}: the local blob {} does not match its hash; not sent", m_settings.room, hash);
+            continue;
+        }
+        TRY_STATUS(server.put_blob(hash, *bytes));
     }
     return m_local->set_meta_integer(kBlobsPushedKey, list.last);
 }
@@ -194,14 +203,26 @@ base::Status Replicator::pull_blobs(PostgresBackend& server) {
     if (pulled > TRY(server.last_blob_row())) pulled = 0;  // numbered anew, as for changes
     auto list = TRY(server.blob_hashes_after(pulled));
     for (std::size_t i = 0; i < list.hashes.size(); ++i) {
+        const std::string& hash = list.hashes[i];
         const bool last = i + 1 == list.hashes.size();
         const std::int64_t cursor = last ? list.last : pulled;
-        if (TRY(m_local->has_blob(list.hashes[i]))) {
-            if (last) TRY_STATUS(m_local->set_meta_integer(kBlobsPulledKey, cursor));
-            continue;
+        // A copy is used only when its bytes match its hash; a copy that does
+        // not is replaced by the server's when those do.
+        auto local = TRY(m_local->get_blob(hash));
+        std::optional<crdt::Bytes> bytes;
+        if (!local || sha256_hex(*local) != hash) {
+            bytes = TRY(server.get_blob(hash));
+            if (bytes && sha256_hex(*bytes) != hash) {
+                spdlog::warn("review room {}: the server's blob {} does not match its hash; not stored",
+                             m_settings.room, hash);
+                bytes.reset();
+            }
         }
-        auto bytes = TRY(server.get_blob(list.hashes[i]));
-        if (bytes) TRY_STATUS(m_local->absorb_blob(list.hashes[i], *bytes, kBlobsPushedKey, kBlobsPulledKey, cursor));
+        if (bytes) {
+            TRY_STATUS(m_local->absorb_blob(hash, *bytes, kBlobsPushedKey, kBlobsPulledKey, cursor));
+        } else if (last) {
+            TRY_STATUS(m_local->set_meta_integer(kBlobsPulledKey, cursor));
+        }
     }
     return {};
 }

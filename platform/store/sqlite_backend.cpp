@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/store/sha256_hex.h"
+
 namespace persist {
 
 namespace {
@@ -346,7 +348,15 @@ base::Status SqliteBackend::maintain() {
 base::Status SqliteBackend::put_blob(std::string_view hash, std::span<const std::uint8_t> bytes) {
     return write_to(m_blob_writer, [&](SqliteConnection& db) -> base::Status {
         auto insert = TRY(db.prepare("INSERT OR IGNORE INTO blobs (hash, bytes, size, created) VALUES (?1, ?2, ?3, ?4)"));
-        return insert.bind(1, hash).bind(2, bytes).bind(3, static_cast<std::int64_t>(bytes.size())).bind(4, now_unix_ms()).run();
+        TRY_STATUS(insert.bind(1, hash).bind(2, bytes).bind(3, static_cast<std::int64_t>(bytes.size())).bind(4, now_unix_ms()).run());
+        if (db.changes() > 0) return {};
+        // Stored already: bytes that do not match the hash (stored by an
+        // earlier version) give way to these when these do.
+        auto stored = TRY(db.prepare("SELECT bytes FROM blobs WHERE hash = ?1"));
+        stored.bind(1, hash);
+        if (!TRY(stored.step()) || sha256_hex(stored.column_bytes(0)) == hash || sha256_hex(bytes) != hash) return {};
+        auto replace = TRY(db.prepare("UPDATE blobs SET bytes = ?2, size = ?3 WHERE hash = ?1"));
+        return replace.bind(1, hash).bind(2, bytes).bind(3, static_cast<std::int64_t>(bytes.size())).run();
     });
 }
 

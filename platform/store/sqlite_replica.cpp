@@ -83,7 +83,11 @@ base::Status SqliteBackend::absorb_blob(std::string_view hash, std::span<const s
     return write_to(m_replica, [&](SqliteConnection& db) -> base::Status {
         const std::int64_t pushed = TRY(read_meta_integer(db, pushed_key));
         const std::int64_t before = TRY(largest(db, "SELECT coalesce(max(rowid), 0) FROM blobs"));
-        auto insert = TRY(db.prepare("INSERT OR IGNORE INTO blobs (hash, bytes, size, created) VALUES (?1, ?2, ?3, 0)"));
+        // The caller checked the bytes against the hash: they replace a copy
+        // that does not match it.
+        auto insert = TRY(db.prepare(
+            "INSERT INTO blobs (hash, bytes, size, created) VALUES (?1, ?2, ?3, 0) "
+            "ON CONFLICT (hash) DO UPDATE SET bytes = excluded.bytes, size = excluded.size WHERE bytes <> excluded.bytes"));
         TRY_STATUS(insert.bind(1, hash).bind(2, bytes).bind(3, static_cast<std::int64_t>(bytes.size())).run());
         if (pushed >= before)
             TRY_STATUS(write_meta_integer(db, pushed_key, TRY(largest(db, "SELECT coalesce(max(rowid), 0) FROM blobs"))));

@@ -13,6 +13,8 @@
 #include "platform/store/pg_connection.h"
 #include "platform/store/pg_schema.h"
 #include "platform/store/postgres_backend.h"
+#include "platform/store/sha256_hex.h"
+#include "platform/store/sqlite_backend.h"
 #include "tests/store/pg_server.h"
 #include "tests/store/store_test_support.h"
 
@@ -252,6 +254,7 @@ TEST(TeamRoom, AnOlderServerIsUpgradedInPlaceAndMisledCopiesCatchUp) {
     ASSERT_TRUE(server->sql(R"sql(
         DROP TRIGGER number_row ON pdf_viewer.changes;
         DROP TRIGGER number_row ON pdf_viewer.blobs;
+        ALTER TABLE pdf_viewer.blobs DROP CONSTRAINT blob_hash;
         ALTER TABLE pdf_viewer.changes ALTER COLUMN row_id SET DEFAULT nextval('pdf_viewer.changes_row_id_seq');
         ALTER TABLE pdf_viewer.blobs ALTER COLUMN row_id SET DEFAULT nextval('pdf_viewer.blobs_row_id_seq');
         GRANT INSERT ON pdf_viewer.changes, pdf_viewer.blobs TO pdf_viewer_member;
@@ -285,6 +288,61 @@ TEST(TeamRoom, AnOlderServerIsUpgradedInPlaceAndMisledCopiesCatchUp) {
     bo.records->push();
     EXPECT_TRUE(eventually([&] { return has_key(*ana.records, "after-upgrade"); }))
         << ana.records->document().to_json();
+}
+
+// A member can claim a blob's hash for other bytes only if the server lets
+// them; and a copy that holds such bytes (from an earlier version) must take
+// the right ones when they arrive, not refuse the content for ever.
+TEST(TeamRoom, BytesUnderAnotherHashAreRefusedAndAPoisonedCopyIsMended) {
+    PV_REQUIRE_PG(server);
+    set_up_members(*server);
+    const std::vector<std::uint8_t> right{'%', 'P', 'D', 'F', '-', '1'};
+    const std::vector<std::uint8_t> wrong{'n', 'o', 'i', 's', 'e'};
+    const std::string hash = persist::sha256_hex(right);
+
+    auto hostile = persist::PgConnection::open(server->url("bo"));
+    ASSERT_TRUE(hostile);
+    auto poisoned = hostile->exec("INSERT INTO pdf_viewer.blobs (room, hash, bytes, created) VALUES ('ws', $1, $2, 0)",
+                                  {persist::PgParam::text(hash), persist::PgParam::bytes(wrong)});
+    EXPECT_FALSE(poisoned) << "the server stored bytes under another hash";
+    ASSERT_TRUE(server->sql("DELETE FROM pdf_viewer.blobs"));
+
+    // Ana's copy already holds the wrong bytes under the hash.
+    Machine first, second;
+    {
+        auto ana = first.open(server->url("ana"));
+        ASSERT_EQ(ana.records->connection(), persist::RoomConnection::Online);
+    }
+    {
+        ScopedEnv data("XDG_DATA_HOME", first.home.path().string());
+        auto copy_path = persist::team_copy_path(server->url("ana"), "ws");
+        ASSERT_TRUE(copy_path);
+        auto copy = persist::SqliteBackend::open(*copy_path, persist::CreateFile::No);
+        ASSERT_TRUE(copy);
+        ASSERT_TRUE((*copy)->put_blob(hash, wrong));
+    }
+    auto ana = first.open(server->url("ana"));
+    ASSERT_EQ(ana.blobs->get(hash), wrong);
+    // A server blob that does not match (stored before the server checked)
+    // is not taken into the copy.
+    const std::vector<std::uint8_t> other{'o', 't', 'h', 'e', 'r'};
+    const std::string other_hash = persist::sha256_hex(other);
+    ASSERT_TRUE(server->sql(fmt::format(
+        "ALTER TABLE pdf_viewer.blobs DROP CONSTRAINT blob_hash; "
+        "INSERT INTO pdf_viewer.blobs (room, hash, bytes, created) VALUES ('ws', '{}', 'bad', 0); "
+        "DELETE FROM pdf_viewer.meta WHERE key = 'revision'",
+        other_hash)));
+
+    auto bo = second.open(server->url("bo"));
+    ASSERT_TRUE(bo.blobs->put(right));
+    EXPECT_TRUE(eventually([&] { return ana.blobs->get(hash) == right; })) << "the copy was mended";
+    EXPECT_EQ(ana.records->connection(), persist::RoomConnection::Online);
+    EXPECT_EQ(ana.blobs->get(other_hash), std::nullopt);
+    // The administrator's next open removes the mismatched blob, so the right
+    // bytes can be stored under the hash.
+    ASSERT_TRUE(persist::PostgresBackend::open(server->url("postgres"), "ws"));
+    ASSERT_TRUE(bo.blobs->put(other));
+    EXPECT_TRUE(eventually([&] { return ana.blobs->get(other_hash) == other; }));
 }
 
 }  // namespace
