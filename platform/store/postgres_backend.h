@@ -23,8 +23,10 @@ public:
     // Connects, creates or migrates the schema when needed and checks that
     // the role may use `room`. Errors: Io when the server is unreachable,
     // Refused for a login or a room the role was not granted, Unsupported
-    // for a schema from a newer version.
-    static base::Result<std::shared_ptr<PostgresBackend>> open(const std::string& conninfo, std::string room);
+    // for a schema from a newer version. `deadline` (may be null) bounds
+    // every wait on the server.
+    static base::Result<std::shared_ptr<PostgresBackend>> open(const std::string& conninfo, std::string room,
+                                                              std::shared_ptr<const PgDeadline> deadline = nullptr);
 
     std::string description() const override;
     base::Status ensure_record(const record::RecordDescriptor& descriptor) override;
@@ -55,7 +57,9 @@ public:
 
 private:
     PostgresBackend(PgConnection db, std::string room);
-    // Runs `body` in a transaction holding the room's write lock.
+    // Runs `body` in a transaction holding the room's write lock (which the
+    // server takes itself when it numbers rows; taken here too for a server
+    // whose layout predates that).
     base::Status in_room_write(const std::function<base::Status()>& body);
 
     mutable std::mutex m_mutex;

@@ -9,6 +9,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "platform/store/pg_connection.h"
 #include "platform/store/postgres_backend.h"
 #include "platform/store/record_loader.h"
 #include "platform/store/room_watch.h"
@@ -34,7 +35,10 @@ std::vector<RecordChanges> batches_of(std::vector<RoomRow>& rows) {
 }  // namespace
 
 Replicator::Replicator(std::shared_ptr<SqliteBackend> local, ReplicaSettings settings, std::shared_ptr<RoomWatch> watch)
-    : m_local(std::move(local)), m_settings(std::move(settings)), m_watch(std::move(watch)) {
+    : m_local(std::move(local)),
+      m_settings(std::move(settings)),
+      m_watch(std::move(watch)),
+      m_deadline(std::make_shared<PgDeadline>()) {
     m_wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     m_thread = std::thread([this] {
         pthread_setname_np(pthread_self(), "room-replica");
@@ -43,10 +47,16 @@ Replicator::Replicator(std::shared_ptr<SqliteBackend> local, ReplicaSettings set
 }
 
 Replicator::~Replicator() {
+    stop();
+    if (m_wake_fd >= 0) ::close(m_wake_fd);
+}
+
+void Replicator::stop() {
+    if (!m_thread.joinable()) return;
+    m_deadline->set(std::chrono::steady_clock::now() + kFinalSendLimit);
     m_stopping = true;
     wake();
-    if (m_thread.joinable()) m_thread.join();
-    if (m_wake_fd >= 0) ::close(m_wake_fd);
+    m_thread.join();
 }
 
 void Replicator::wake() {
@@ -90,7 +100,7 @@ void Replicator::run() {
         const bool final_cycle = m_stopping;
         std::optional<base::Error> failure;
         if (!server) {
-            auto opened = PostgresBackend::open(m_settings.conninfo, m_settings.room);
+            auto opened = PostgresBackend::open(m_settings.conninfo, m_settings.room, m_deadline);
             if (opened && (*opened)->listen()) {
                 server = std::move(*opened);
                 m_records_dirty = true;

@@ -114,6 +114,7 @@ base::Status PgServer::launch() {
 
 PgServer::~PgServer() {
     if (m_pid > 0) {
+        resume();
         ::kill(m_pid, SIGINT);  // fast shutdown
         ::waitpid(m_pid, nullptr, 0);
     }
@@ -138,6 +139,40 @@ void PgServer::kill() {
 }
 
 base::Status PgServer::restart() { return launch(); }
+
+// The server's processes: the postmaster and the children it started (each
+// of which leads a session of its own, so they share no process group).
+std::vector<pid_t> server_processes(pid_t postmaster) {
+    std::vector<pid_t> pids{postmaster};
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator("/proc", ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // pid (comm) state ppid …; comm may hold spaces, so read after the last ')'.
+        const auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        std::string state;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == postmaster) pids.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return pids;
+}
+
+void PgServer::pause() {
+    // The postmaster first, so it starts no new child meanwhile.
+    if (m_pid > 0)
+        for (pid_t pid : server_processes(m_pid)) ::kill(pid, SIGSTOP);
+}
+
+void PgServer::resume() {
+    if (m_pid > 0)
+        for (pid_t pid : server_processes(m_pid)) ::kill(pid, SIGCONT);
+}
 
 struct TcpRelay::State {
     int target = 0;

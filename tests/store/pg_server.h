@@ -33,6 +33,10 @@ public:
     void kill();
     // Starts it again on the same port and data.
     base::Status restart();
+    // Stops every process of the server (SIGSTOP), as a hung machine would:
+    // connections stay open and nothing answers. resume() lets it go on.
+    void pause();
+    void resume();
 
 private:
     PgServer() = default;

@@ -4,6 +4,10 @@
 #include <poll.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <future>
 #include <limits>
 #include <thread>
 
@@ -75,6 +79,17 @@ base::Status insert_by_hand(persist::PgConnection& db, const record::RecordId& r
                                columns, first),
                    {PgParam::text(record.value), PgParam::bytes(change.hash), PgParam::bytes(change.actor),
                     PgParam::integer(static_cast<std::int64_t>(change.seq)), PgParam::bytes(change.bytes)});
+}
+
+// Threads of this process with the given name.
+int threads_named(const std::string& name) {
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name) ++count;
+    }
+    return count;
 }
 
 bool has_key(persist::RecordSet& set, const std::string& key) {
@@ -343,6 +358,51 @@ TEST(TeamRoom, BytesUnderAnotherHashAreRefusedAndAPoisonedCopyIsMended) {
     ASSERT_TRUE(persist::PostgresBackend::open(server->url("postgres"), "ws"));
     ASSERT_TRUE(bo.blobs->put(other));
     EXPECT_TRUE(eventually([&] { return ana.blobs->get(other_hash) == other; }));
+}
+
+// A server that stops answering (its processes stopped, connections still
+// open) must turn the room Offline soon, and closing the room must not wait
+// for it; what was written meanwhile is sent once it answers again.
+TEST(TeamRoom, AServerThatStopsAnsweringTurnsTheRoomOfflineAndClosingDoesNotWait) {
+    PV_REQUIRE_PG(server);
+    set_up_members(*server);
+    struct ResumeAtEnd {
+        store_test::PgServer& server;
+        ~ResumeAtEnd() { server.resume(); }
+    } resume_at_end{*server};
+    Machine machine;
+    auto room = std::make_unique<persist::OpenedRoom>(machine.open(server->url("ana")));
+    ASSERT_EQ(room->records->connection(), persist::RoomConnection::Online);
+    const auto doc = review_record("/docs/shared.pdf");
+    ASSERT_TRUE(room->records->switch_to(doc));
+
+    server->pause();
+    const auto stopped = std::chrono::steady_clock::now();
+    ASSERT_TRUE(room->records->document().put(crdt::kRoot, "while-stopped", true));
+    room->records->push();
+    ASSERT_TRUE(room->autosave->flush()) << "kept on this computer";
+    const bool offline =
+        eventually([&] { return room->records->connection() == persist::RoomConnection::Offline; }, 60s);
+    const std::chrono::duration<double> to_offline = std::chrono::steady_clock::now() - stopped;
+    EXPECT_TRUE(offline) << "still Online " << to_offline.count() << " s after the server stopped answering";
+
+    const auto closing = std::chrono::steady_clock::now();
+    auto closed = std::async(std::launch::async, [&] { room.reset(); });
+    const bool returned = closed.wait_for(30s) == std::future_status::ready;
+    const std::chrono::duration<double> to_close = std::chrono::steady_clock::now() - closing;
+    server->resume();
+    closed.wait();
+    EXPECT_TRUE(returned) << "closing the room waited " << to_close.count() << " s for the server";
+    std::printf("server stopped: Offline after %.1f s, room closed in %.1f s\n", to_offline.count(),
+                to_close.count());
+    RecordProperty("seconds_to_offline", std::to_string(to_offline.count()));
+    RecordProperty("seconds_to_close", std::to_string(to_close.count()));
+
+    auto again = machine.open(server->url("ana"));
+    Machine other;
+    auto bo = other.open(server->url("bo"));
+    ASSERT_TRUE(bo.records->switch_to(doc));
+    EXPECT_TRUE(eventually([&] { return has_key(*bo.records, "while-stopped"); }));
 }
 
 }  // namespace
