@@ -26,15 +26,18 @@ namespace persist {
 inline constexpr std::string_view kRoomUrlVariable = "KESA_ROOM_URL";
 inline constexpr std::string_view kNilWorkspace = "00000000-0000-0000-0000-000000000000";
 
+// Members are released in reverse order: the records first (their last
+// push), the autosave last (the last write and the room's finish).
 struct OpenedRoom {
-    std::unique_ptr<RecordSet> records;
-    // Release after the last push; releasing it writes what is still queued.
+    // Release after the last push; releasing it writes what is still queued
+    // and finishes the room (see RoomBackend::finish).
     std::unique_ptr<Autosave> autosave;
     // Shared with the PDF worker, which reads imported content from it.
     std::shared_ptr<vdoc::blobstore::BlobStore> blobs;
     std::string location;  // "sqlite:/…/room.sqlite", or "memory" when degraded
     // The room itself, for tools that read it as a whole.
     std::shared_ptr<RoomBackend> backend;
+    std::unique_ptr<RecordSet> records;
 };
 
 // Never fails: when the room cannot be used (corrupt, locked, read-only,

@@ -405,4 +405,31 @@ TEST(TeamRoom, AServerThatStopsAnsweringTurnsTheRoomOfflineAndClosingDoesNotWait
     EXPECT_TRUE(eventually([&] { return has_key(*bo.records, "while-stopped"); }));
 }
 
+// At exit the PDF worker may still hold the blob store (and through it the
+// room) after the window released the rest: the last exchange with the
+// server happens when the autosave is released, and the replica thread is
+// gone then, not whenever and on whichever thread the last reference goes.
+TEST(TeamRoom, ReleasingTheRoomSendsTheLastChangesAndStopsItsThread) {
+    PV_REQUIRE_PG(server);
+    set_up_members(*server);
+    const int before = threads_named("room-replica");
+    Machine machine;
+    const auto doc = review_record("/docs/shared.pdf");
+    std::shared_ptr<vdoc::blobstore::BlobStore> held_by_worker;
+    {
+        auto room = machine.open(server->url("ana"));
+        ASSERT_EQ(room.records->connection(), persist::RoomConnection::Online);
+        ASSERT_TRUE(room.records->switch_to(doc));
+        ASSERT_TRUE(room.records->document().put(crdt::kRoot, "last", true));
+        held_by_worker = room.blobs;
+    }
+    EXPECT_EQ(threads_named("room-replica"), before) << "the replica thread outlived its room";
+    auto direct = persist::PostgresBackend::open(server->url("bo"), "ws");
+    ASSERT_TRUE(direct);
+    auto tail = (*direct)->read_log(doc.id, 0);
+    ASSERT_TRUE(tail);
+    EXPECT_FALSE(tail->rows.empty()) << "the last change was not sent when the room was released";
+    held_by_worker.reset();
+}
+
 }  // namespace
