@@ -78,6 +78,15 @@ base::Result<std::filesystem::path> team_copy_path(const std::string& conninfo, 
 // True for a postgresql:// or postgres:// URL.
 bool is_team_url(std::string_view url);
 
+// The user's rooms folder is theirs alone: anyone who could write to it could
+// replace a room file. When `room_file` lies in it (or below it, as a team
+// room's copy does), creates the missing folders on the way (mode 0700),
+// narrows the rooms folder and every folder below it on the way to 0700 when
+// others may use them, and refuses one owned by another user (Refused). A
+// room the user placed elsewhere is left as it is. Every entry point that
+// opens a room file calls it (open_room_file and open_team_room do).
+base::Status prepare_room_folder(const std::filesystem::path& room_file);
+
 // The workspace as a file name: bytes other than letters, digits, '-', '_'
 // and an inner '.' are written as %XX, so no workspace can name a path
 // outside the rooms folder.

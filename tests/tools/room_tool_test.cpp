@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -142,6 +143,49 @@ TEST_F(RoomToolTest, BadActionPrintsTheDecoderMessageAndChangesNothing) {
     EXPECT_EQ(run.exit_code, 1) << run.output;
     EXPECT_NE(run.output.find("missing field `page`"), std::string::npos) << run.output;
     EXPECT_EQ(run_tool(room_arg() + " dump /docs/a.pdf").output, m_json + "\n");
+}
+
+std::uint32_t mode_of(const std::filesystem::path& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 0777;
+}
+
+// The tool opens the viewer's own room as the window does: a rooms folder that
+// others may write to is narrowed first (a team room's copy folder too), and
+// one that belongs to someone else is refused.
+TEST(RoomToolFolder, NarrowsAnOpenRoomsFolderAndRefusesSomeoneElses) {
+    store_test::TempDir dir;
+    store_test::ScopedEnv url("KESA_ROOM_URL", std::nullopt);
+    store_test::ScopedEnv data("XDG_DATA_HOME", (dir.path() / "data").string());
+    store_test::ScopedEnv workspace("KESA_WORKSPACE_ID", "ws");
+    const std::filesystem::path rooms = dir.path() / "data" / "pdf-viewer" / "rooms";
+    std::filesystem::create_directories(rooms / "team");
+    const std::string note =
+        R"('{"AddAnnotation":{"id":"a1","page":1,"geom":{"Note":{"x":5.0,"y":6.0}},"color":"pink","author":"Bo"}}')";
+    ASSERT_EQ(::chmod(rooms.c_str(), 0777), 0);
+    auto applied = run_tool("apply /docs/a.pdf " + note);
+    ASSERT_EQ(applied.exit_code, 0) << applied.output;
+    EXPECT_TRUE(std::filesystem::exists(rooms / "ws.sqlite"));
+    EXPECT_EQ(mode_of(rooms), 0700u);
+
+    for (const auto& folder : {rooms, rooms / "team"}) ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    ASSERT_TRUE(persist::prepare_room_folder(rooms / "team" / "copy.sqlite"));
+    EXPECT_EQ(mode_of(rooms), 0700u);
+    EXPECT_EQ(mode_of(rooms / "team"), 0700u);
+
+    // Only root can hand a folder to another user.
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the folder to another user";
+    ASSERT_EQ(::chown(rooms.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(rooms.c_str(), 0777), 0);
+    const auto before = store_test::file_digest(rooms / "ws.sqlite");
+    for (const std::string& command : {"apply /docs/a.pdf " + note, std::string("dump /docs/a.pdf")}) {
+        auto refused = run_tool(command);
+        EXPECT_EQ(refused.exit_code, 1) << command << "\n" << refused.output;
+        EXPECT_NE(refused.output.find("belongs to another user"), std::string::npos) << command << "\n" << refused.output;
+    }
+    EXPECT_EQ(mode_of(rooms), 0777u) << "someone else's folder is left as it is";
+    EXPECT_EQ(store_test::file_digest(rooms / "ws.sqlite"), before);
 }
 
 }  // namespace
