@@ -157,9 +157,58 @@ ALTER TABLE pdf_viewer.blobs DROP CONSTRAINT IF EXISTS blob_hash;
 ALTER TABLE pdf_viewer.blobs ADD CONSTRAINT blob_hash CHECK (hash = encode(sha256(bytes), 'hex'));
 )sql";
 
+// Revision 4: any role may LISTEN on any channel, so a channel named after
+// its room told strangers when the room was busy. Each room now announces on
+// a channel named by a random secret that only its members can read; the
+// room gets it with its first member.
+constexpr const char* kSecretChannels = R"sql(
+CREATE TABLE IF NOT EXISTS pdf_viewer.channels (
+  room text PRIMARY KEY,
+  channel text NOT NULL);
+ALTER TABLE pdf_viewer.channels ENABLE ROW LEVEL SECURITY;
+GRANT SELECT ON pdf_viewer.channels TO pdf_viewer_member;
+DROP POLICY IF EXISTS room_members ON pdf_viewer.channels;
+CREATE POLICY room_members ON pdf_viewer.channels FOR SELECT
+  USING (room IN (SELECT m.room FROM pdf_viewer.members m WHERE m.member = current_user));
+
+CREATE OR REPLACE FUNCTION pdf_viewer.channel_of(r text) RETURNS text LANGUAGE plpgsql SECURITY DEFINER
+  SET search_path = pg_catalog, pdf_viewer AS $$
+DECLARE
+  found text;
+BEGIN
+  SELECT channel INTO found FROM pdf_viewer.channels WHERE room = r;
+  IF found IS NULL THEN
+    INSERT INTO pdf_viewer.channels (room, channel)
+      VALUES (r, 'pdf_viewer_' || replace(gen_random_uuid()::text, '-', ''))
+      ON CONFLICT (room) DO NOTHING;
+    SELECT channel INTO found FROM pdf_viewer.channels WHERE room = r;
+  END IF;
+  RETURN found;
+END $$;
+REVOKE ALL ON FUNCTION pdf_viewer.channel_of(text) FROM PUBLIC;
+
+CREATE OR REPLACE FUNCTION pdf_viewer.announce() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
+  SET search_path = pg_catalog, pdf_viewer AS $$
+BEGIN
+  PERFORM pg_notify(pdf_viewer.channel_of(NEW.room), '');
+  RETURN NULL;
+END $$;
+
+CREATE OR REPLACE FUNCTION pdf_viewer.give_channel() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
+  SET search_path = pg_catalog, pdf_viewer AS $$
+BEGIN
+  PERFORM pdf_viewer.channel_of(NEW.room);
+  RETURN NULL;
+END $$;
+DROP TRIGGER IF EXISTS give_channel ON pdf_viewer.members;
+CREATE TRIGGER give_channel AFTER INSERT ON pdf_viewer.members
+  FOR EACH ROW EXECUTE FUNCTION pdf_viewer.give_channel();
+SELECT pdf_viewer.channel_of(room) FROM (SELECT DISTINCT room FROM pdf_viewer.members) AS rooms;
+)sql";
+
 // The revisions of layout 1 after the first, each a script that upgrades the
 // one before it in place. Clients of any revision work with every other.
-constexpr const char* kRevisions[] = {kServerRowIds, kBlobHashes};
+constexpr const char* kRevisions[] = {kServerRowIds, kBlobHashes, kSecretChannels};
 
 base::Result<int> read_version(PgConnection& db) {
     auto exists = TRY(db.query("SELECT to_regclass('pdf_viewer.meta') IS NOT NULL"));
@@ -187,7 +236,7 @@ base::Status upgrade_revision(PgConnection& db, int revision) {
 
 }  // namespace
 
-std::string room_channel(std::string_view room) {
+std::string legacy_room_channel(std::string_view room) {
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(room.data()), room.size());
     return "pdf_viewer_" + sha256_hex(bytes).substr(0, 32);
 }

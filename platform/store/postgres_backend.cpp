@@ -243,7 +243,13 @@ base::Result<BlobList> PostgresBackend::blob_hashes_after(std::int64_t after) {
 
 base::Status PostgresBackend::listen() {
     std::lock_guard lock(m_mutex);
-    return m_db.exec_script(fmt::format("LISTEN {}", room_channel(m_room)).c_str());
+    // The room's secret channel, or on an older layout the one named after
+    // the room; none (for a role that is no member) leaves the fallback poll.
+    auto channel = TRY(m_db.query("SELECT CASE WHEN to_regclass('pdf_viewer.channels') IS NULL THEN $2 "
+                                  "ELSE (SELECT channel FROM pdf_viewer.channels WHERE room = $1) END",
+                                  {PgParam::text(m_room), PgParam::text(legacy_room_channel(m_room))}));
+    if (channel.is_null(0, 0)) return {};
+    return m_db.exec_script(fmt::format("LISTEN \"{}\"", channel.text(0, 0)).c_str());
 }
 
 int PostgresBackend::socket() const {

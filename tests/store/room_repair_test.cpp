@@ -50,28 +50,7 @@ void overwrite_page(const fs::path& room, std::int64_t page, std::int64_t page_s
     file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
 }
 
-// The pages of one table or index, as dbstat lists them.
-std::vector<std::int64_t> pages_of(const fs::path& room, const char* name) {
-    sqlite3* db = nullptr;
-    std::vector<std::int64_t> pages;
-    sqlite3_open(room.c_str(), &db);
-    sqlite3_stmt* query = nullptr;
-    sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = ?1 ORDER BY pageno", -1, &query, nullptr);
-    sqlite3_bind_text(query, 1, name, -1, SQLITE_STATIC);
-    while (sqlite3_step(query) == SQLITE_ROW) pages.push_back(sqlite3_column_int64(query, 0));
-    sqlite3_finalize(query);
-    sqlite3_close(db);
-    return pages;
-}
-
-// Damages the room's index of change rows: the rows themselves stay readable.
-void damage_change_index(const fs::path& room) {
-    std::int64_t page_size = 0;
-    (void)change_leaf_pages(room, page_size);
-    const auto index = pages_of(room, "changes_by_record");
-    ASSERT_FALSE(index.empty());
-    overwrite_page(room, index.front(), page_size);
-}
+void damage_change_index(const fs::path& room) { ASSERT_TRUE(store_test::damage_change_index(room)); }
 
 // `count` changes of one writer, each putting key "k<i>" (from `first`).
 std::vector<crdt::Change> changes_of(crdt::Document& writer, int first, int count) {

@@ -432,4 +432,42 @@ TEST(TeamRoom, ReleasingTheRoomSendsTheLastChangesAndStopsItsThread) {
     held_by_worker.reset();
 }
 
+// Any role may LISTEN on any channel: one named after the room would tell a
+// stranger when the room is busy. Members still hear of every change.
+TEST(TeamRoom, AStrangerCannotHearWhenARoomIsBusy) {
+    PV_REQUIRE_PG(server);
+    set_up_members(*server);
+    Machine machine;
+    auto ana = machine.open(server->url("ana"));
+    ASSERT_EQ(ana.records->connection(), persist::RoomConnection::Online);
+    const auto doc = review_record("/docs/shared.pdf");
+    ASSERT_TRUE(ana.records->switch_to(doc));
+
+    auto eve = persist::PgConnection::open(server->url("eve"));
+    ASSERT_TRUE(eve);
+    const std::string by_name = "pdf_viewer_" + persist::sha256_hex(std::string_view("ws")).substr(0, 32);
+    ASSERT_TRUE(eve->exec_script(("LISTEN " + by_name).c_str()));
+    auto visible = eve->query("SELECT count(*) FROM pdf_viewer.channels");
+    EXPECT_TRUE(!visible || visible->integer(0, 0) == 0) << "a stranger reads the room's channel";
+    EXPECT_FALSE(eve->query("SELECT pdf_viewer.channel_of('ws')")) << "a stranger asks for the room's channel";
+
+    auto bo = persist::PgConnection::open(server->url("bo"));
+    ASSERT_TRUE(bo);
+    auto channel = bo->query("SELECT channel FROM pdf_viewer.channels WHERE room = 'ws'");
+    ASSERT_TRUE(channel);
+    ASSERT_EQ(channel->rows(), 1) << "a member reads the room's channel";
+    ASSERT_TRUE(bo->exec_script(("LISTEN \"" + channel->text(0, 0) + "\"").c_str()));
+
+    ASSERT_TRUE(ana.records->document().put(crdt::kRoot, "busy", true));
+    ana.records->push();
+    auto heard = [](persist::PgConnection& db) {
+        pollfd ready{db.socket(), POLLIN, 0};
+        if (::poll(&ready, 1, 200) != 1) return false;
+        auto any = db.take_notifications();
+        return any && *any;
+    };
+    EXPECT_TRUE(eventually([&] { return heard(*bo); })) << "the member hears of the change";
+    EXPECT_FALSE(heard(*eve)) << "the stranger heard of the change";
+}
+
 }  // namespace

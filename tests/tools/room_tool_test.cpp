@@ -2,9 +2,12 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <set>
 #include <string>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
@@ -21,9 +24,10 @@ struct ToolRun {
     std::string output;  // stdout and stderr together
 };
 
-ToolRun run_tool(const std::string& args) {
+// Runs the tool; `args` may end in redirections. Reads its standard output.
+ToolRun run_tool_stdout(const std::string& args) {
     ToolRun run;
-    const std::string command = std::string(PV_ROOM_TOOL) + " " + args + " 2>&1";
+    const std::string command = std::string(PV_ROOM_TOOL) + " " + args;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return run;
     char buffer[4096];
@@ -31,6 +35,23 @@ ToolRun run_tool(const std::string& args) {
     const int status = ::pclose(pipe);
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+ToolRun run_tool(const std::string& args) { return run_tool_stdout(args + " 2>&1"); }
+
+// Runs the tool with its standard output and standard error apart.
+struct SplitRun {
+    int exit_code = -1;
+    std::string out, err;
+};
+
+SplitRun run_tool_split(const std::string& args, const std::filesystem::path& scratch) {
+    const std::filesystem::path err = scratch / "stderr.txt";
+    ToolRun run = run_tool_stdout(args + " 2>'" + err.string() + "'");
+    std::ifstream in(err);
+    std::stringstream text;
+    text << in.rdbuf();
+    return SplitRun{run.exit_code, run.output, text.str()};
 }
 
 class RoomToolTest : public ::testing::Test {
@@ -186,6 +207,31 @@ TEST(RoomToolFolder, NarrowsAnOpenRoomsFolderAndRefusesSomeoneElses) {
     }
     EXPECT_EQ(mode_of(rooms), 0777u) << "someone else's folder is left as it is";
     EXPECT_EQ(store_test::file_digest(rooms / "ws.sqlite"), before);
+}
+
+// Applied, compacted, damaged, dumped (which repairs the room), applied
+// again: every action stays, and the dump's JSON parses despite the repair,
+// whose warnings go to standard error.
+TEST_F(RoomToolTest, ActionsAfterARepairStayAndTheDumpStaysParseable) {
+    auto note = [](int i) {
+        return fmt::format(R"('{{"AddAnnotation":{{"id":"n{}","page":1,"geom":{{"Note":{{"x":5.0,"y":6.0}}}},"color":"pink","author":"Bo"}}}}')",
+                           i);
+    };
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(run_tool(room_arg() + " apply /docs/r.pdf " + note(i)).exit_code, 0);
+    ASSERT_EQ(run_tool(room_arg() + " compact").exit_code, 0);
+    ASSERT_TRUE(store_test::damage_change_index(m_room));
+
+    auto repaired = run_tool_split(room_arg() + " dump /docs/r.pdf", m_dir.path());
+    ASSERT_EQ(repaired.exit_code, 0) << repaired.err;
+    EXPECT_NE(repaired.err.find("has been repaired"), std::string::npos) << repaired.err;
+    ASSERT_TRUE(nlohmann::json::accept(repaired.out)) << repaired.out;
+    EXPECT_EQ(nlohmann::json::parse(repaired.out)["annotations"].size(), 5u);
+
+    for (int i = 5; i < 11; ++i) ASSERT_EQ(run_tool(room_arg() + " apply /docs/r.pdf " + note(i)).exit_code, 0);
+    auto dump = run_tool_split(room_arg() + " dump /docs/r.pdf", m_dir.path());
+    ASSERT_EQ(dump.exit_code, 0) << dump.err;
+    ASSERT_TRUE(nlohmann::json::accept(dump.out)) << dump.out;
+    EXPECT_EQ(nlohmann::json::parse(dump.out)["annotations"].size(), 11u) << dump.out;
 }
 
 }  // namespace
