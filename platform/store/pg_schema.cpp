@@ -279,6 +279,8 @@ base::Status ensure_pg_schema(PgConnection& db) {
     return db.exec("COMMIT");
 }
 
+base::Result<int> pg_schema_revision(PgConnection& db) { return read_revision(db); }
+
 base::Status check_room_access(PgConnection& db, std::string_view room) {
     auto allowed = TRY(db.query(R"sql(
         SELECT EXISTS (SELECT 1 FROM pdf_viewer.members WHERE room = $1 AND member = current_user)

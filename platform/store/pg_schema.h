@@ -36,6 +36,12 @@ inline constexpr std::int64_t kMaxBlobBytes = 64ll << 20;
 // used as it is (logged).
 base::Status ensure_pg_schema(PgConnection& db);
 
+// The layout's revision on the server (1 when it records none).
+base::Result<int> pg_schema_revision(PgConnection& db);
+// The first revision in which the server numbers rows itself, under the
+// room's lock (see PostgresBackend).
+inline constexpr int kPgRevisionServerRowIds = 2;
+
 // Fails with Refused, naming the role and the room, unless the connected
 // role is a member of `room` (or may see every room: a superuser, or the
 // schema's owner).

@@ -53,15 +53,19 @@ std::int64_t room_lock_key(std::string_view room) {
 
 }  // namespace
 
-PostgresBackend::PostgresBackend(PgConnection db, std::string room)
-    : m_db(std::move(db)), m_room(std::move(room)), m_server(m_db.server()) {}
+PostgresBackend::PostgresBackend(PgConnection db, std::string room, bool server_numbers_rows)
+    : m_db(std::move(db)),
+      m_room(std::move(room)),
+      m_server(m_db.server()),
+      m_server_numbers_rows(server_numbers_rows) {}
 
 base::Result<std::shared_ptr<PostgresBackend>> PostgresBackend::open(const std::string& conninfo, std::string room,
                                                                       std::shared_ptr<const PgDeadline> deadline) {
     auto db = TRY(PgConnection::open(conninfo, std::move(deadline)));
     TRY_STATUS(ensure_pg_schema(db));
     TRY_STATUS(check_room_access(db, room));
-    return std::shared_ptr<PostgresBackend>(new PostgresBackend(std::move(db), std::move(room)));
+    const bool server_numbers_rows = TRY(pg_schema_revision(db)) >= kPgRevisionServerRowIds;
+    return std::shared_ptr<PostgresBackend>(new PostgresBackend(std::move(db), std::move(room), server_numbers_rows));
 }
 
 std::string PostgresBackend::description() const { return fmt::format("postgresql://{} room {}", m_server, m_room); }
@@ -205,12 +209,18 @@ base::Status PostgresBackend::put_blob(std::string_view hash, std::span<const st
         return base::fail(base::ErrorKind::Refused, "the blob is {} MiB; a team room keeps blobs up to {} MiB",
                           bytes.size() >> 20, kMaxBlobBytes >> 20);
     std::lock_guard lock(m_mutex);
+    auto insert = [&] {
+        return m_db.exec("INSERT INTO pdf_viewer.blobs (room, hash, bytes, created) VALUES ($1, $2, $3, $4) "
+                         "ON CONFLICT DO NOTHING",
+                         {PgParam::text(m_room), PgParam::text(hash), PgParam::bytes(bytes),
+                          PgParam::integer(now_unix_ms())});
+    };
     // One statement, no lock taken before it: the upload comes first, and
     // the server holds the room's lock only from numbering the row to the
-    // commit right after.
-    return m_db.exec("INSERT INTO pdf_viewer.blobs (room, hash, bytes, created) VALUES ($1, $2, $3, $4) "
-                     "ON CONFLICT DO NOTHING",
-                     {PgParam::text(m_room), PgParam::text(hash), PgParam::bytes(bytes), PgParam::integer(now_unix_ms())});
+    // commit right after. An older layout numbers rows in any order unless
+    // every writer holds the lock, upload included.
+    if (m_server_numbers_rows) return insert();
+    return in_room_write(insert);
 }
 
 base::Result<std::optional<crdt::Bytes>> PostgresBackend::get_blob(std::string_view hash) {

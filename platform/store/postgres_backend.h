@@ -56,7 +56,7 @@ public:
     base::Result<bool> take_notifications();
 
 private:
-    PostgresBackend(PgConnection db, std::string room);
+    PostgresBackend(PgConnection db, std::string room, bool server_numbers_rows);
     // Runs `body` in a transaction holding the room's write lock (which the
     // server takes itself when it numbers rows; taken here too for a server
     // whose layout predates that).
@@ -66,6 +66,9 @@ private:
     PgConnection m_db;
     std::string m_room;
     std::string m_server;  // for description()
+    // Whether the server numbers rows under the room's lock itself; an older
+    // layout needs the lock taken here around every insert.
+    bool m_server_numbers_rows;
 };
 
 }  // namespace persist
