@@ -67,11 +67,20 @@ void run_worker(WorkerShared& shared) {
             pdfium_loaded = true;
             register_shutdown_at_exit();
         }
-        std::lock_guard lock(shared.mutex);
-        if (result) shared.queues.post(job->client, std::move(*result));
-        if (std::holds_alternative<CloseClient>(job->work)) {
-            shared.queues.finish_close(job->client);
-            shared.blobs.erase(job->client);
+        // A closed client's blob access is released after the mutex: it may
+        // hold the last reference to a room, whose teardown must not run
+        // under the lock every UI thread takes.
+        BlobAccess released;
+        {
+            std::lock_guard lock(shared.mutex);
+            if (result) shared.queues.post(job->client, std::move(*result));
+            if (std::holds_alternative<CloseClient>(job->work)) {
+                shared.queues.finish_close(job->client);
+                if (auto it = shared.blobs.find(job->client); it != shared.blobs.end()) {
+                    released = std::move(it->second);
+                    shared.blobs.erase(it);
+                }
+            }
         }
     }
 }

@@ -35,6 +35,7 @@ Autosave::~Autosave() {
     if (m_maintenance.joinable()) m_maintenance.join();
     m_queue->stop();
     if (m_writer.joinable()) m_writer.join();
+    m_queue->backend().finish();
 }
 
 void Autosave::run_maintenance() {

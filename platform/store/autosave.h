@@ -3,7 +3,9 @@
 // set queues, well within 250 ms of the push, batching what arrives while a
 // write is in flight into the next transaction. A second thread does the
 // room's housekeeping (checkpoints) off the writer's path. Releasing the
-// Autosave writes everything queued before it returns.
+// Autosave writes everything queued before it returns, then finishes the
+// room (a team room's last exchange with its server, bounded): release it at
+// exit after the last push, holding no lock that other threads need.
 // Thread: created and released on the UI thread; flush() from any thread.
 
 #include <condition_variable>

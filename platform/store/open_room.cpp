@@ -66,6 +66,13 @@ base::Status make_folder_private(const std::filesystem::path& dir) {
     return {};
 }
 
+base::Result<std::filesystem::path> rooms_folder() {
+    auto xdg = env("XDG_DATA_HOME");
+    if (xdg && std::filesystem::path(*xdg).is_absolute()) return std::filesystem::path(*xdg) / "pdf-viewer" / "rooms";
+    if (auto home = env("HOME")) return std::filesystem::path(*home) / ".local" / "share" / "pdf-viewer" / "rooms";
+    return base::fail(base::ErrorKind::NotFound, "neither XDG_DATA_HOME nor HOME is set");
+}
+
 OpenedRoom degraded_room(const std::string& reason) {
     const std::string message = fmt::format(kDegradedFormat, reason);
     spdlog::error("{}", message);
@@ -83,6 +90,24 @@ OpenedRoom degraded_room(const std::string& reason) {
 }
 
 }  // namespace
+
+base::Status prepare_room_folder(const std::filesystem::path& room_file) {
+    auto rooms = rooms_folder();
+    if (!rooms) return {};  // no rooms folder: nothing of it to guard
+    const auto folder = std::filesystem::absolute(room_file).lexically_normal().parent_path();
+    const auto top = std::filesystem::absolute(*rooms).lexically_normal();
+    const auto inside = folder.lexically_relative(top);
+    if (inside.empty() || *inside.begin() == "..") return {};  // a room the user placed elsewhere
+    TRY_STATUS(create_private_dirs(folder));
+    std::filesystem::path current = top;
+    TRY_STATUS(make_folder_private(current));
+    for (const auto& part : inside) {
+        if (part == ".") continue;
+        current /= part;
+        TRY_STATUS(make_folder_private(current));
+    }
+    return {};
+}
 
 std::string room_file_name(std::string_view workspace) {
     if (workspace.empty()) workspace = kNilWorkspace;
@@ -105,17 +130,6 @@ bool is_team_url(std::string_view url) {
         if (url.starts_with(scheme)) return true;
     return false;
 }
-
-namespace {
-
-base::Result<std::filesystem::path> rooms_folder() {
-    auto xdg = env("XDG_DATA_HOME");
-    if (xdg && std::filesystem::path(*xdg).is_absolute()) return std::filesystem::path(*xdg) / "pdf-viewer" / "rooms";
-    if (auto home = env("HOME")) return std::filesystem::path(*home) / ".local" / "share" / "pdf-viewer" / "rooms";
-    return base::fail(base::ErrorKind::NotFound, "neither XDG_DATA_HOME nor HOME is set");
-}
-
-}  // namespace
 
 base::Result<std::filesystem::path> team_copy_path(const std::string& conninfo, std::string_view workspace) {
     // Named by the server, database, role and workspace, never by a password.
@@ -146,6 +160,7 @@ base::Result<std::filesystem::path> resolve_room_path(std::string_view workspace
 }
 
 base::Result<OpenedRoom> open_room_file(const std::filesystem::path& path, CreateFile create) {
+    TRY_STATUS(prepare_room_folder(path));
     if (create == CreateFile::Yes && path.has_parent_path()) TRY(create_private_dirs(path.parent_path()));
     auto repaired = repair_if_damaged(path);
     if (!repaired) return std::unexpected(base::prefixed(repaired.error(), fmt::format("repairing {}", path.string())));
@@ -173,7 +188,7 @@ base::Result<OpenedRoom> open_team_room(const std::string& conninfo, std::string
                                         const std::filesystem::path& local_copy,
                                         std::chrono::milliseconds first_sync_limit) {
     TRY_STATUS(create_private_dirs(local_copy.parent_path()));
-    TRY_STATUS(make_folder_private(local_copy.parent_path()));
+    TRY_STATUS(prepare_room_folder(local_copy));
     const std::string server = TRY(describe_conninfo(conninfo));
     auto repaired = TRY(repair_if_damaged(local_copy));
     auto local = TRY(SqliteBackend::open(local_copy, CreateFile::Yes));
@@ -208,14 +223,6 @@ OpenedRoom open_room(std::string_view app_id, std::string_view workspace) {
         if (!room) return degraded_room(room.error().message);
         spdlog::info("{}: review room {}", app_id, room->location);
         return std::move(*room);
-    }
-    if (!env(kRoomUrlVariable.data())) {
-        // The default rooms folder is ours alone; a folder named by the URL
-        // is the user's choice and is left as it is.
-        if (auto created = create_private_dirs(address->file.parent_path()); !created)
-            return degraded_room(created.error().message);
-        if (auto made = make_folder_private(address->file.parent_path()); !made)
-            return degraded_room(made.error().message);
     }
     auto room = open_room_file(address->file, CreateFile::Yes);
     if (!room) return degraded_room(room.error().message);

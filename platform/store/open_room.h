@@ -26,15 +26,18 @@ namespace persist {
 inline constexpr std::string_view kRoomUrlVariable = "KESA_ROOM_URL";
 inline constexpr std::string_view kNilWorkspace = "00000000-0000-0000-0000-000000000000";
 
+// Members are released in reverse order: the records first (their last
+// push), the autosave last (the last write and the room's finish).
 struct OpenedRoom {
-    std::unique_ptr<RecordSet> records;
-    // Release after the last push; releasing it writes what is still queued.
+    // Release after the last push; releasing it writes what is still queued
+    // and finishes the room (see RoomBackend::finish).
     std::unique_ptr<Autosave> autosave;
     // Shared with the PDF worker, which reads imported content from it.
     std::shared_ptr<vdoc::blobstore::BlobStore> blobs;
     std::string location;  // "sqlite:/…/room.sqlite", or "memory" when degraded
     // The room itself, for tools that read it as a whole.
     std::shared_ptr<RoomBackend> backend;
+    std::unique_ptr<RecordSet> records;
 };
 
 // Never fails: when the room cannot be used (corrupt, locked, read-only,
@@ -74,6 +77,15 @@ base::Result<std::filesystem::path> team_copy_path(const std::string& conninfo, 
 
 // True for a postgresql:// or postgres:// URL.
 bool is_team_url(std::string_view url);
+
+// The user's rooms folder is theirs alone: anyone who could write to it could
+// replace a room file. When `room_file` lies in it (or below it, as a team
+// room's copy does), creates the missing folders on the way (mode 0700),
+// narrows the rooms folder and every folder below it on the way to 0700 when
+// others may use them, and refuses one owned by another user (Refused). A
+// room the user placed elsewhere is left as it is. Every entry point that
+// opens a room file calls it (open_room_file and open_team_room do).
+base::Status prepare_room_folder(const std::filesystem::path& room_file);
 
 // The workspace as a file name: bytes other than letters, digits, '-', '_'
 // and an inner '.' are written as %XX, so no workspace can name a path

@@ -4,8 +4,17 @@
 // turned into error values. TLS, passwords (~/.pgpass, PGPASSWORD, a
 // service file) and the rest of the connection settings come from the
 // connection string and libpq's usual sources.
-// Thread: one thread at a time.
+//
+// No call waits on the server for long: connecting gives up after
+// kPgConnectLimit, a call whose server sends or takes nothing for
+// kPgAnswerLimit fails with Io and closes the connection (a server that
+// stopped answering keeps its socket open, so the kernel alone would wait for
+// ever), and the server is asked to give up a statement or a lock wait before
+// that. A shared PgDeadline cuts every wait shorter (the replicator's stop).
+// Thread: one thread at a time (PgDeadline: any).
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -20,6 +29,22 @@ struct pg_conn;
 struct pg_result;
 
 namespace persist {
+
+inline constexpr std::chrono::seconds kPgConnectLimit{5};
+inline constexpr std::chrono::seconds kPgAnswerLimit{10};
+
+// A moment after which the connections that share it wait no longer; none
+// until set.
+class PgDeadline {
+public:
+    void set(std::chrono::steady_clock::time_point at) { m_at = at.time_since_epoch().count(); }
+    std::chrono::steady_clock::time_point at() const {
+        return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(m_at.load()));
+    }
+
+private:
+    std::atomic<std::chrono::steady_clock::rep> m_at{std::chrono::steady_clock::time_point::max().time_since_epoch().count()};
+};
 
 // One query parameter: text, or bytes sent as binary (bytea).
 struct PgParam {
@@ -51,9 +76,11 @@ private:
 class PgConnection {
 public:
     // Connects with `conninfo` (a postgresql:// URI or key=value string).
-    // Fails with Io when the server cannot be reached, Refused when it
-    // refuses the login.
-    static base::Result<PgConnection> open(const std::string& conninfo);
+    // Fails with Io when the server cannot be reached or does not answer in
+    // time, Refused when it refuses the login. `deadline` (may be null)
+    // bounds every wait of this connection.
+    static base::Result<PgConnection> open(const std::string& conninfo,
+                                           std::shared_ptr<const PgDeadline> deadline = nullptr);
     ~PgConnection();
     PgConnection(PgConnection&& other) noexcept;
     PgConnection& operator=(PgConnection&&) = delete;
@@ -74,9 +101,19 @@ public:
     std::string server() const;  // "host:port/dbname", for messages
 
 private:
-    explicit PgConnection(pg_conn* conn) : m_conn(conn) {}
+    PgConnection(pg_conn* conn, std::shared_ptr<const PgDeadline> deadline)
+        : m_conn(conn), m_deadline(std::move(deadline)) {}
     base::Error error_of(pg_result* result, std::string_view what) const;
-    pg_conn* m_conn;  // owned
+    // Waits for the socket to become ready for `events` (POLLIN, POLLOUT);
+    // fails with Io, closing the connection, past `give_up` or the deadline.
+    base::Status wait_for_socket(short events, std::chrono::steady_clock::time_point give_up);
+    // Sends what libpq holds and collects the answer of a query sent with
+    // PQsendQuery*: the last result, or the first failed one.
+    base::Result<PgResult> finish_query();
+    void close();
+
+    pg_conn* m_conn;  // owned; null once closed after a failure
+    std::shared_ptr<const PgDeadline> m_deadline;
 };
 
 // The connection settings without any password, for messages and as the

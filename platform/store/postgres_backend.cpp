@@ -53,14 +53,19 @@ std::int64_t room_lock_key(std::string_view room) {
 
 }  // namespace
 
-PostgresBackend::PostgresBackend(PgConnection db, std::string room)
-    : m_db(std::move(db)), m_room(std::move(room)), m_server(m_db.server()) {}
+PostgresBackend::PostgresBackend(PgConnection db, std::string room, bool server_numbers_rows)
+    : m_db(std::move(db)),
+      m_room(std::move(room)),
+      m_server(m_db.server()),
+      m_server_numbers_rows(server_numbers_rows) {}
 
-base::Result<std::shared_ptr<PostgresBackend>> PostgresBackend::open(const std::string& conninfo, std::string room) {
-    auto db = TRY(PgConnection::open(conninfo));
+base::Result<std::shared_ptr<PostgresBackend>> PostgresBackend::open(const std::string& conninfo, std::string room,
+                                                                      std::shared_ptr<const PgDeadline> deadline) {
+    auto db = TRY(PgConnection::open(conninfo, std::move(deadline)));
     TRY_STATUS(ensure_pg_schema(db));
     TRY_STATUS(check_room_access(db, room));
-    return std::shared_ptr<PostgresBackend>(new PostgresBackend(std::move(db), std::move(room)));
+    const bool server_numbers_rows = TRY(pg_schema_revision(db)) >= kPgRevisionServerRowIds;
+    return std::shared_ptr<PostgresBackend>(new PostgresBackend(std::move(db), std::move(room), server_numbers_rows));
 }
 
 std::string PostgresBackend::description() const { return fmt::format("postgresql://{} room {}", m_server, m_room); }
@@ -160,6 +165,13 @@ base::Result<RowId> PostgresBackend::last_row() {
     return rows.integer(0, 0);
 }
 
+base::Result<std::int64_t> PostgresBackend::last_blob_row() {
+    std::lock_guard lock(m_mutex);
+    auto rows = TRY(m_db.query("SELECT coalesce(max(row_id), 0) FROM pdf_viewer.blobs WHERE room = $1",
+                               {PgParam::text(m_room)}));
+    return rows.integer(0, 0);
+}
+
 base::Result<std::vector<RoomRow>> PostgresBackend::rows_after(RowId after, RowId up_to, std::size_t limit) {
     std::lock_guard lock(m_mutex);
     auto rows = TRY(m_db.query("SELECT row_id, record, hash, actor, seq, bytes FROM pdf_viewer.changes "
@@ -197,11 +209,18 @@ base::Status PostgresBackend::put_blob(std::string_view hash, std::span<const st
         return base::fail(base::ErrorKind::Refused, "the blob is {} MiB; a team room keeps blobs up to {} MiB",
                           bytes.size() >> 20, kMaxBlobBytes >> 20);
     std::lock_guard lock(m_mutex);
-    return in_room_write([&] {
+    auto insert = [&] {
         return m_db.exec("INSERT INTO pdf_viewer.blobs (room, hash, bytes, created) VALUES ($1, $2, $3, $4) "
                          "ON CONFLICT DO NOTHING",
-                         {PgParam::text(m_room), PgParam::text(hash), PgParam::bytes(bytes), PgParam::integer(now_unix_ms())});
-    });
+                         {PgParam::text(m_room), PgParam::text(hash), PgParam::bytes(bytes),
+                          PgParam::integer(now_unix_ms())});
+    };
+    // One statement, no lock taken before it: the upload comes first, and
+    // the server holds the room's lock only from numbering the row to the
+    // commit right after. An older layout numbers rows in any order unless
+    // every writer holds the lock, upload included.
+    if (m_server_numbers_rows) return insert();
+    return in_room_write(insert);
 }
 
 base::Result<std::optional<crdt::Bytes>> PostgresBackend::get_blob(std::string_view hash) {
@@ -234,7 +253,13 @@ base::Result<BlobList> PostgresBackend::blob_hashes_after(std::int64_t after) {
 
 base::Status PostgresBackend::listen() {
     std::lock_guard lock(m_mutex);
-    return m_db.exec_script(fmt::format("LISTEN {}", room_channel(m_room)).c_str());
+    // The room's secret channel, or on an older layout the one named after
+    // the room; none (for a role that is no member) leaves the fallback poll.
+    auto channel = TRY(m_db.query("SELECT CASE WHEN to_regclass('pdf_viewer.channels') IS NULL THEN $2 "
+                                  "ELSE (SELECT channel FROM pdf_viewer.channels WHERE room = $1) END",
+                                  {PgParam::text(m_room), PgParam::text(legacy_room_channel(m_room))}));
+    if (channel.is_null(0, 0)) return {};
+    return m_db.exec_script(fmt::format("LISTEN \"{}\"", channel.text(0, 0)).c_str());
 }
 
 int PostgresBackend::socket() const {

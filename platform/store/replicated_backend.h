@@ -33,6 +33,7 @@ public:
     base::Result<bool> has_blob(std::string_view hash) override { return m_local->has_blob(hash); }
     base::Result<BlobList> blob_hashes_after(std::int64_t after) override { return m_local->blob_hashes_after(after); }
     RoomConnection connection() const override { return m_replicator->connection(); }
+    void finish() override { m_replicator->stop(); }
 
 private:
     std::shared_ptr<SqliteBackend> m_local;

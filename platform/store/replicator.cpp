@@ -9,19 +9,17 @@
 
 #include <spdlog/spdlog.h>
 
+#include "platform/store/pg_connection.h"
 #include "platform/store/postgres_backend.h"
 #include "platform/store/record_loader.h"
 #include "platform/store/room_watch.h"
+#include "platform/store/sha256_hex.h"
 #include "platform/store/sqlite_backend.h"
 
 namespace persist {
 
 namespace {
 
-constexpr std::string_view kChangesPushed = "replica.changes.pushed";
-constexpr std::string_view kChangesPulled = "replica.changes.pulled";
-constexpr std::string_view kBlobsPushed = "replica.blobs.pushed";
-constexpr std::string_view kBlobsPulled = "replica.blobs.pulled";
 constexpr std::size_t kBatchRows = 5000;
 
 // Consecutive rows of one record become one batch.
@@ -37,7 +35,10 @@ std::vector<RecordChanges> batches_of(std::vector<RoomRow>& rows) {
 }  // namespace
 
 Replicator::Replicator(std::shared_ptr<SqliteBackend> local, ReplicaSettings settings, std::shared_ptr<RoomWatch> watch)
-    : m_local(std::move(local)), m_settings(std::move(settings)), m_watch(std::move(watch)) {
+    : m_local(std::move(local)),
+      m_settings(std::move(settings)),
+      m_watch(std::move(watch)),
+      m_deadline(std::make_shared<PgDeadline>()) {
     m_wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     m_thread = std::thread([this] {
         pthread_setname_np(pthread_self(), "room-replica");
@@ -46,10 +47,16 @@ Replicator::Replicator(std::shared_ptr<SqliteBackend> local, ReplicaSettings set
 }
 
 Replicator::~Replicator() {
+    stop();
+    if (m_wake_fd >= 0) ::close(m_wake_fd);
+}
+
+void Replicator::stop() {
+    if (!m_thread.joinable()) return;
+    m_deadline->set(std::chrono::steady_clock::now() + kFinalSendLimit);
     m_stopping = true;
     wake();
-    if (m_thread.joinable()) m_thread.join();
-    if (m_wake_fd >= 0) ::close(m_wake_fd);
+    m_thread.join();
 }
 
 void Replicator::wake() {
@@ -93,7 +100,7 @@ void Replicator::run() {
         const bool final_cycle = m_stopping;
         std::optional<base::Error> failure;
         if (!server) {
-            auto opened = PostgresBackend::open(m_settings.conninfo, m_settings.room);
+            auto opened = PostgresBackend::open(m_settings.conninfo, m_settings.room, m_deadline);
             if (opened && (*opened)->listen()) {
                 server = std::move(*opened);
                 m_records_dirty = true;
@@ -142,7 +149,7 @@ base::Status Replicator::sync_once(PostgresBackend& server) {
 }
 
 base::Status Replicator::push_changes(PostgresBackend& server) {
-    std::int64_t pushed = TRY(m_local->meta_integer(kChangesPushed));
+    std::int64_t pushed = TRY(m_local->meta_integer(kChangesPushedKey));
     // Rows a compaction folded into a snapshot before they were sent go as
     // the snapshot's changes.
     for (const auto& id : TRY(m_local->snapshots_after(pushed))) {
@@ -159,48 +166,73 @@ base::Status Replicator::push_changes(PostgresBackend& server) {
         const std::int64_t last = rows.back().row_id;
         auto batches = batches_of(rows);
         TRY_STATUS(server.append_changes(batches));
-        TRY_STATUS(m_local->set_meta_integer(kChangesPushed, last));
+        TRY_STATUS(m_local->set_meta_integer(kChangesPushedKey, last));
         pushed = last;
         m_records_dirty = true;
     }
 }
 
 base::Status Replicator::pull_changes(PostgresBackend& server, RowId up_to) {
-    std::int64_t pulled = TRY(m_local->meta_integer(kChangesPulled));
+    std::int64_t pulled = TRY(m_local->meta_integer(kChangesPulledKey));
+    // Past the server's last row: the server numbered its rows anew (an
+    // upgrade numbers rows a member had numbered itself after all others).
+    // Reading everything again is safe, rows already here are skipped.
+    if (pulled > up_to) pulled = 0;
     while (true) {
         auto rows = TRY(server.rows_after(pulled, up_to, kBatchRows));
         if (rows.empty()) return {};
         const std::int64_t last = rows.back().row_id;
         auto batches = batches_of(rows);
-        TRY_STATUS(m_local->absorb_rows(batches, kChangesPushed, kChangesPulled, last));
+        TRY_STATUS(m_local->absorb_rows(batches, kChangesPushedKey, kChangesPulledKey, last));
         pulled = last;
         m_records_dirty = true;
     }
 }
 
 base::Status Replicator::push_blobs(PostgresBackend& server) {
-    const std::int64_t pushed = TRY(m_local->meta_integer(kBlobsPushed));
+    const std::int64_t pushed = TRY(m_local->meta_integer(kBlobsPushedKey));
     auto list = TRY(m_local->blob_hashes_after(pushed));
     if (list.hashes.empty()) return {};
     for (const auto& hash : list.hashes) {
         auto bytes = TRY(m_local->get_blob(hash));
-        if (bytes) TRY_STATUS(server.put_blob(hash, *bytes));
+        if (!bytes) continue;
+        // Bytes stored here under another hash (by an earlier version) are
+        // not sent: the server refuses them, and they are mended when the
+        // right bytes arrive.
+        if (sha256_hex(*bytes) != hash) {
+            spdlog::warn("review room {}: the local blob {} does not match its hash; not sent", m_settings.room, hash);
+            continue;
+        }
+        TRY_STATUS(server.put_blob(hash, *bytes));
     }
-    return m_local->set_meta_integer(kBlobsPushed, list.last);
+    return m_local->set_meta_integer(kBlobsPushedKey, list.last);
 }
 
 base::Status Replicator::pull_blobs(PostgresBackend& server) {
-    const std::int64_t pulled = TRY(m_local->meta_integer(kBlobsPulled));
+    std::int64_t pulled = TRY(m_local->meta_integer(kBlobsPulledKey));
+    if (pulled > TRY(server.last_blob_row())) pulled = 0;  // numbered anew, as for changes
     auto list = TRY(server.blob_hashes_after(pulled));
     for (std::size_t i = 0; i < list.hashes.size(); ++i) {
+        const std::string& hash = list.hashes[i];
         const bool last = i + 1 == list.hashes.size();
         const std::int64_t cursor = last ? list.last : pulled;
-        if (TRY(m_local->has_blob(list.hashes[i]))) {
-            if (last) TRY_STATUS(m_local->set_meta_integer(kBlobsPulled, cursor));
-            continue;
+        // A copy is used only when its bytes match its hash; a copy that does
+        // not is replaced by the server's when those do.
+        auto local = TRY(m_local->get_blob(hash));
+        std::optional<crdt::Bytes> bytes;
+        if (!local || sha256_hex(*local) != hash) {
+            bytes = TRY(server.get_blob(hash));
+            if (bytes && sha256_hex(*bytes) != hash) {
+                spdlog::warn("review room {}: the server's blob {} does not match its hash; not stored",
+                             m_settings.room, hash);
+                bytes.reset();
+            }
         }
-        auto bytes = TRY(server.get_blob(list.hashes[i]));
-        if (bytes) TRY_STATUS(m_local->absorb_blob(list.hashes[i], *bytes, kBlobsPushed, kBlobsPulled, cursor));
+        if (bytes) {
+            TRY_STATUS(m_local->absorb_blob(hash, *bytes, kBlobsPushedKey, kBlobsPulledKey, cursor));
+        } else if (last) {
+            TRY_STATUS(m_local->set_meta_integer(kBlobsPulledKey, cursor));
+        }
     }
     return {};
 }

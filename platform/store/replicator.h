@@ -11,9 +11,13 @@
 // case an announcement was lost.
 //
 // States: Offline until the first cycle succeeds; Online while cycles
-// succeed; Offline again when one fails (the connection is dropped and
-// retried every second). Each change of state signals the room's watch, so
-// the window redraws its indicator.
+// succeed; Offline again when one fails, a server that stops answering
+// included (no call waits longer than kPgAnswerLimit; the connection is
+// dropped and retried every second). Each change of state signals the room's
+// watch, so the window redraws its indicator.
+//
+// Stopping gives the thread one last exchange, bounded by kFinalSendLimit,
+// and joins it; the caller should hold no lock another thread needs meanwhile.
 // Thread: wake(), connection() and first_result() from any thread.
 
 #include <atomic>
@@ -23,6 +27,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/base/result.h"
@@ -30,9 +35,19 @@
 
 namespace persist {
 
+class PgDeadline;
 class PostgresBackend;
+
+inline constexpr std::chrono::seconds kFinalSendLimit{3};
 class RoomWatch;
 class SqliteBackend;
+
+// The local copy's cursors in its meta table: the last local change row and
+// blob row sent to the server, and the last server rows fetched.
+inline constexpr std::string_view kChangesPushedKey = "replica.changes.pushed";
+inline constexpr std::string_view kChangesPulledKey = "replica.changes.pulled";
+inline constexpr std::string_view kBlobsPushedKey = "replica.blobs.pushed";
+inline constexpr std::string_view kBlobsPulledKey = "replica.blobs.pulled";
 
 struct ReplicaSettings {
     std::string conninfo;  // libpq connection string (postgresql://…)
@@ -45,8 +60,13 @@ class Replicator {
 public:
     // Starts the thread. `watch` (may be null) is signalled on state changes.
     Replicator(std::shared_ptr<SqliteBackend> local, ReplicaSettings settings, std::shared_ptr<RoomWatch> watch);
-    // Sends what is still unsent when the server is reachable, then stops.
+    // Stops, if stop() was not called.
     ~Replicator();
+
+    // Sends what is still unsent when the server answers within
+    // kFinalSendLimit, then joins the thread. Later calls do nothing; local
+    // writes after it wait in the copy for the next run.
+    void stop();
     Replicator(const Replicator&) = delete;
     Replicator& operator=(const Replicator&) = delete;
 
@@ -75,6 +95,7 @@ private:
     std::atomic<RoomConnection> m_state{RoomConnection::Offline};
     int m_wake_fd = -1;  // eventfd: wake() and stop
     std::atomic<bool> m_stopping{false};
+    std::shared_ptr<PgDeadline> m_deadline;  // bounds the server calls once stopping
     bool m_records_dirty = true;  // records to exchange on the next cycle (replica thread only)
 
     std::mutex m_mutex;  // guards the first result

@@ -126,6 +126,13 @@ public:
 
     // Whether a server behind this room is reachable (see RecordSet).
     virtual RoomConnection connection() const { return RoomConnection::Local; }
+
+    // Ends the room's work in the background before the process exits: a
+    // team room gives its server one bounded last exchange (a few seconds)
+    // and stops its thread. Writes after it stay on this computer. Called by
+    // the Autosave once its last write is done, on the thread that releases
+    // it, which must hold no lock the UI or the PDF worker needs.
+    virtual void finish() {}
 };
 
 }  // namespace persist

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "platform/store/replicator.h"
 #include "platform/store/sqlite_backend.h"
 
 namespace persist {
@@ -22,6 +24,8 @@ namespace fs = std::filesystem;
 constexpr const char* kCheckedTables[] = {"meta", "records", "relations", "changes", "snapshots"};
 constexpr const char* kCopiedTables[] = {"meta", "records", "relations", "changes", "snapshots", "blobs"};
 constexpr const char* kLogSuffixes[] = {"-wal", "-shm"};
+// How long a repair waits for a writer that has the damaged room open.
+constexpr int kRepairLockMs = 5000;
 
 struct Connection {
     sqlite3* db = nullptr;
@@ -75,14 +79,35 @@ void copy_row(sqlite3_stmt* from, sqlite3_stmt* insert, Copied& copied) {
     sqlite3_clear_bindings(insert);
 }
 
+// The greatest integer `sql` answers, or 0 when it cannot be read.
+std::int64_t read_integer(sqlite3* db, const std::string& sql) {
+    Statement query;
+    if (!prepare(db, sql, query) || sqlite3_step(query.stmt) != SQLITE_ROW) return 0;
+    return sqlite3_column_int64(query.stmt, 0);
+}
+
 std::int64_t largest_rowid(sqlite3* db, const char* table) {
-    for (const auto& sql : {fmt::format("SELECT seq FROM sqlite_sequence WHERE name = '{}'", table),
-                                  fmt::format("SELECT max(rowid) FROM {}", table)}) {
-        Statement query;
-        if (prepare(db, sql, query) && sqlite3_step(query.stmt) == SQLITE_ROW)
-            return sqlite3_column_int64(query.stmt, 0);
-    }
-    return 0;
+    return std::max(read_integer(db, fmt::format("SELECT seq FROM sqlite_sequence WHERE name = '{}'", table)),
+                    read_integer(db, fmt::format("SELECT max(rowid) FROM {}", table)));
+}
+
+// The greatest change row id a room has given out, as far as it can be read:
+// rows still in the log, the autoincrement counter, rows folded into a
+// snapshot, and rows a team room's copy already sent to its server.
+std::int64_t change_row_mark(sqlite3* db) {
+    return std::max({largest_rowid(db, "changes"), read_integer(db, "SELECT max(covers_row) FROM snapshots"),
+                     read_integer(db, fmt::format("SELECT CAST(value AS INTEGER) FROM meta WHERE key = '{}'",
+                                                  kChangesPushedKey))});
+}
+
+void keep_log_on_close(sqlite3* db) {
+    int keep = 1;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+}
+
+bool has_moved(sqlite3* db) {
+    int moved = 0;
+    return sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
 }
 
 // Copies every readable row of `table`, keeping row ids. An ordered scan stops
@@ -161,10 +186,25 @@ base::Result<Copied> copy_into_new_room(sqlite3* damaged, const fs::path& fresh_
         if (std::string_view(table) == "changes") total.rows = copied.rows;
         total.spans += copied.spans;
     }
-    // Row ids stay above every id the damaged room gave out.
-    const std::string sequence =
-        fmt::format("UPDATE sqlite_sequence SET seq = max(seq, {}) WHERE name = 'changes'", largest_rowid(damaged, "changes"));
-    sqlite3_exec(fresh.db, sequence.c_str(), nullptr, nullptr, nullptr);
+    // Row ids stay above every id the damaged room gave out, so readers that
+    // remember the last row they saw (a window, a snapshot, the team copy's
+    // send cursor) see every row written from now on. A fresh file has no
+    // counter for the table until a row was inserted, so it is written here.
+    const std::int64_t mark = std::max(change_row_mark(damaged), change_row_mark(fresh.db));
+    const std::string sequence = fmt::format(
+        "DELETE FROM sqlite_sequence WHERE name = 'changes'; INSERT INTO sqlite_sequence (name, seq) VALUES ('changes', {})",
+        mark);
+    // Blob rows are numbered from the largest one present: when the newest
+    // were lost, the team copy's send cursor moves back so that blobs stored
+    // from now on are sent too.
+    const std::string blob_cursor = fmt::format(
+        "UPDATE meta SET value = CAST(min(CAST(value AS INTEGER), (SELECT coalesce(max(rowid), 0) FROM blobs)) AS TEXT) "
+        "WHERE key = '{}'",
+        kBlobsPushedKey);
+    for (const std::string& sql : {sequence, blob_cursor}) {
+        if (sqlite3_exec(fresh.db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            return base::fail(base::ErrorKind::Io, "writing {}: {}", fresh_path.string(), sqlite3_errmsg(fresh.db));
+    }
     sqlite3_exec(fresh.db, "INSERT OR IGNORE INTO meta (key, value) SELECT 'schema', '1'", nullptr, nullptr, nullptr);
     if (sqlite3_exec(fresh.db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
         return base::fail(base::ErrorKind::Io, "writing {}: {}", fresh_path.string(), sqlite3_errmsg(fresh.db));
@@ -183,26 +223,48 @@ std::string repair_notice(const RepairReport& report) {
 base::Result<std::optional<RepairReport>> repair_if_damaged(const fs::path& path) {
     if (!fs::exists(path)) return std::optional<RepairReport>{};
     const fs::path fresh_path = path.string() + ".repair";
-    Copied copied;
+    RepairReport report;
     {
         Connection damaged;
         if (sqlite3_open_v2(path.c_str(), &damaged.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
             !is_room(damaged.db) || tables_sound(damaged.db))
             return std::optional<RepairReport>{};
+        // The room's write lock is held from the copy to the swap: a writer
+        // that has the room open waits for it, then finds the file replaced
+        // and opens the repaired one (SqliteBackend does), so nothing is
+        // written to the damaged copy after it was read.
+        sqlite3_busy_timeout(damaged.db, kRepairLockMs);
+        if (sqlite3_exec(damaged.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return base::fail(base::ErrorKind::Busy,
+                              "the room {} is damaged and another program keeps writing to it: {}", path.string(),
+                              sqlite3_errmsg(damaged.db));
+        // Closing the last connection to a file that was moved would delete
+        // its write-ahead log by the old name, which is the repaired room's.
+        keep_log_on_close(damaged.db);
+        // Another process repaired it while this one waited for the lock.
+        if (has_moved(damaged.db)) return std::optional<RepairReport>{};
         spdlog::warn("the review room {} is damaged; recovering what can be read", path.string());
-        copied = TRY(copy_into_new_room(damaged.db, fresh_path));
+        const Copied copied = TRY(copy_into_new_room(damaged.db, fresh_path));
+        report = RepairReport{dated_name(path), copied.rows, copied.spans};
+        TRY_STATUS(rename_file(path, report.kept_as));
+        for (const char* suffix : kLogSuffixes) {
+            const fs::path log = path.string() + suffix;
+            if (fs::exists(log)) TRY_STATUS(rename_file(log, report.kept_as.string() + suffix));
+        }
+        for (const char* suffix : kLogSuffixes) {
+            const fs::path log = fresh_path.string() + suffix;
+            if (fs::exists(log)) TRY_STATUS(rename_file(log, path.string() + suffix));
+        }
+        TRY_STATUS(rename_file(fresh_path, path));
+        sqlite3_exec(damaged.db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
-    RepairReport report{dated_name(path), copied.rows, copied.spans};
-    TRY_STATUS(rename_file(path, report.kept_as));
-    for (const char* suffix : kLogSuffixes) {
-        const fs::path log = path.string() + suffix;
-        if (fs::exists(log)) TRY_STATUS(rename_file(log, report.kept_as.string() + suffix));
+    // Opened and closed under its new name, the damaged copy folds and drops
+    // its log files, unless another program still has it open.
+    {
+        Connection aside;
+        if (sqlite3_open_v2(report.kept_as.c_str(), &aside.db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+            sqlite3_exec(aside.db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
     }
-    for (const char* suffix : kLogSuffixes) {
-        const fs::path log = fresh_path.string() + suffix;
-        if (fs::exists(log)) TRY_STATUS(rename_file(log, path.string() + suffix));
-    }
-    TRY_STATUS(rename_file(fresh_path, path));
     spdlog::warn("{}", repair_notice(report));
     return std::optional<RepairReport>{report};
 }

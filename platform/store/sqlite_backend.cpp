@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+
+#include <spdlog/spdlog.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "platform/store/sha256_hex.h"
 
 namespace persist {
 
@@ -124,23 +128,11 @@ base::Result<SqliteConnection> open_connection(const std::string& path, int busy
     return db;
 }
 
-}  // namespace
+constexpr int kConnections = 6;  // reader, writer, blob reader, blob writer, checkpointer, replica
 
-SqliteBackend::SqliteBackend(std::filesystem::path path, SqliteConnection reader, SqliteConnection writer,
-                             SqliteConnection blob_reader, SqliteConnection blob_writer,
-                             SqliteConnection checkpointer, SqliteConnection replica)
-    : m_path(std::move(path)),
-      m_reader(std::move(reader)),
-      m_writer(std::move(writer)),
-      m_blob_reader(std::move(blob_reader)),
-      m_blob_writer(std::move(blob_writer)),
-      m_checkpointer(std::move(checkpointer)),
-      m_replica(std::move(replica)) {}
-
-base::Result<std::shared_ptr<SqliteBackend>> SqliteBackend::open(const std::filesystem::path& path,
-                                                                  CreateFile create, int busy_ms) {
-    if (create == CreateFile::Yes) TRY_STATUS(create_private_file(path));
-    const std::string file = path.string();
+// Opens the room's connections, the first after checking (and creating) the
+// schema.
+base::Result<std::vector<SqliteConnection>> open_connections(const std::string& file, int busy_ms) {
     auto first = TRY(SqliteConnection::open(file));
     const int open_busy_ms = std::min(kOpenBusyMs, busy_ms);
     TRY_STATUS(prepare_connection(first, open_busy_ms));
@@ -156,22 +148,74 @@ base::Result<std::shared_ptr<SqliteBackend>> SqliteBackend::open(const std::file
         std::this_thread::sleep_for(kSchemaRetryDelay);
     }
     first.set_busy_timeout(busy_ms);
-    auto writer = TRY(open_connection(file, busy_ms));
-    auto blob_reader = TRY(open_connection(file, busy_ms));
-    auto blob_writer = TRY(open_connection(file, busy_ms));
-    auto checkpointer = TRY(open_connection(file, busy_ms));
-    auto replica = TRY(open_connection(file, busy_ms));
-    return std::shared_ptr<SqliteBackend>(new SqliteBackend(path, std::move(first), std::move(writer),
-                                                            std::move(blob_reader), std::move(blob_writer),
-                                                            std::move(checkpointer), std::move(replica)));
+    std::vector<SqliteConnection> connections;
+    connections.push_back(std::move(first));
+    while (connections.size() < kConnections) connections.push_back(TRY(open_connection(file, busy_ms)));
+    return connections;
+}
+
+// A sentinel for a write that found the file replaced under it.
+constexpr std::string_view kMovedMessage = "the room file was replaced";
+
+}  // namespace
+
+SqliteBackend::SqliteBackend(std::filesystem::path path, int busy_ms, std::vector<SqliteConnection> connections)
+    : m_path(std::move(path)),
+      m_busy_ms(busy_ms),
+      m_reader(std::move(connections[0])),
+      m_writer(std::move(connections[1])),
+      m_blob_reader(std::move(connections[2])),
+      m_blob_writer(std::move(connections[3])),
+      m_checkpointer(std::move(connections[4])),
+      m_replica(std::move(connections[5])) {}
+
+base::Result<std::shared_ptr<SqliteBackend>> SqliteBackend::open(const std::filesystem::path& path,
+                                                                  CreateFile create, int busy_ms) {
+    if (create == CreateFile::Yes) TRY_STATUS(create_private_file(path));
+    auto connections = TRY(open_connections(path.string(), busy_ms));
+    return std::shared_ptr<SqliteBackend>(new SqliteBackend(path, busy_ms, std::move(connections)));
+}
+
+base::Status SqliteBackend::reopen_if_moved() {
+    std::unique_lock files(m_files);
+    if (!m_reader.db.file_moved()) return {};  // another thread reopened it meanwhile
+    auto fresh = TRY(open_connections(m_path.string(), m_busy_ms));
+    Guarded* guarded[] = {&m_reader, &m_writer, &m_blob_reader, &m_blob_writer, &m_checkpointer, &m_replica};
+    for (int i = 0; i < kConnections; ++i) {
+        guarded[i]->db.keep_log_on_close();
+        guarded[i]->db = std::move(fresh[static_cast<std::size_t>(i)]);
+    }
+    ++m_generation;
+    spdlog::warn("the review room {} was replaced by a repaired copy; working on that now", m_path.string());
+    return {};
+}
+
+base::Status SqliteBackend::write_to(Guarded& guarded, const std::function<base::Status(SqliteConnection&)>& body) {
+    for (int attempt = 0;; ++attempt) {
+        bool moved = false;
+        {
+            std::shared_lock files(m_files);
+            std::lock_guard lock(guarded.mutex);
+            SqliteConnection& db = guarded.db;
+            auto status = in_write_transaction(db, [&]() -> base::Status {
+                // Checked under the write lock, which a repair holds until
+                // its copy is in place.
+                if (db.file_moved()) {
+                    moved = true;
+                    return base::fail(base::ErrorKind::Busy, "{}", kMovedMessage);
+                }
+                return body(db);
+            });
+            if (!moved || attempt > 0) return status;
+        }
+        TRY_STATUS(reopen_if_moved());
+    }
 }
 
 std::string SqliteBackend::description() const { return "sqlite:" + m_path.string(); }
 
 base::Status SqliteBackend::ensure_record(const record::RecordDescriptor& descriptor) {
-    std::lock_guard lock(m_writer.mutex);
-    SqliteConnection& db = m_writer.db;
-    return in_write_transaction(db, [&]() -> base::Status {
+    return write_to(m_writer, [&](SqliteConnection& db) -> base::Status {
         auto insert = TRY(db.prepare(
             "INSERT OR IGNORE INTO records (identity, kind, key, created) VALUES (?1, ?2, ?3, ?4)"));
         TRY_STATUS(insert.bind(1, descriptor.id.value)
@@ -187,6 +231,7 @@ base::Status SqliteBackend::ensure_record(const record::RecordDescriptor& descri
 }
 
 base::Result<std::vector<RecordInfo>> SqliteBackend::records() {
+    std::shared_lock files(m_files);
     std::lock_guard lock(m_reader.mutex);
     SqliteConnection& db = m_reader.db;
     // Records that have rows but no records entry (written by a process
@@ -232,12 +277,11 @@ base::Status SqliteBackend::insert_changes(SqliteConnection& db, std::span<const
 }
 
 base::Status SqliteBackend::append_changes(std::span<const RecordChanges> batches) {
-    std::lock_guard lock(m_writer.mutex);
-    SqliteConnection& db = m_writer.db;
-    return in_write_transaction(db, [&]() -> base::Status { return insert_changes(db, batches); });
+    return write_to(m_writer, [&](SqliteConnection& db) { return insert_changes(db, batches); });
 }
 
 base::Result<LogTail> SqliteBackend::read_log(const record::RecordId& id, RowId after) {
+    std::shared_lock files(m_files);
     std::lock_guard lock(m_reader.mutex);
     SqliteConnection& db = m_reader.db;
     return in_read_transaction(db, [&]() -> base::Result<LogTail> {
@@ -264,16 +308,24 @@ base::Result<LogTail> SqliteBackend::read_log(const record::RecordId& id, RowId 
 }
 
 base::Result<std::uint64_t> SqliteBackend::data_version() {
+    bool moved = false;
+    {
+        std::shared_lock files(m_files);
+        std::lock_guard lock(m_reader.mutex);
+        moved = m_reader.db.file_moved();
+    }
+    if (moved) TRY_STATUS(reopen_if_moved());
+    std::shared_lock files(m_files);
     std::lock_guard lock(m_reader.mutex);
     auto query = TRY(m_reader.db.prepare("PRAGMA data_version"));
     TRY(query.step());
-    return static_cast<std::uint64_t>(query.column_int(0));
+    // A reopened room counts from a new connection's value: the generation
+    // keeps the answer from repeating an earlier one.
+    return (m_generation << 40) + static_cast<std::uint64_t>(query.column_int(0));
 }
 
 base::Status SqliteBackend::replace_log_prefix(const record::RecordId& id, const Snapshot& snapshot) {
-    std::lock_guard lock(m_writer.mutex);
-    SqliteConnection& db = m_writer.db;
-    return in_write_transaction(db, [&]() -> base::Status {
+    return write_to(m_writer, [&](SqliteConnection& db) -> base::Status {
         auto newer = TRY(db.prepare("SELECT count(*) FROM snapshots WHERE record = ?1 AND covers_row >= ?2"));
         newer.bind(1, id.value).bind(2, snapshot.covers_row);
         TRY(newer.step());
@@ -288,20 +340,28 @@ base::Status SqliteBackend::replace_log_prefix(const record::RecordId& id, const
 }
 
 base::Status SqliteBackend::maintain() {
+    std::shared_lock files(m_files);
     std::lock_guard lock(m_checkpointer.mutex);
     return m_checkpointer.db.exec("PRAGMA wal_checkpoint(PASSIVE)");
 }
 
 base::Status SqliteBackend::put_blob(std::string_view hash, std::span<const std::uint8_t> bytes) {
-    std::lock_guard lock(m_blob_writer.mutex);
-    SqliteConnection& db = m_blob_writer.db;
-    return in_write_transaction(db, [&]() -> base::Status {
+    return write_to(m_blob_writer, [&](SqliteConnection& db) -> base::Status {
         auto insert = TRY(db.prepare("INSERT OR IGNORE INTO blobs (hash, bytes, size, created) VALUES (?1, ?2, ?3, ?4)"));
-        return insert.bind(1, hash).bind(2, bytes).bind(3, static_cast<std::int64_t>(bytes.size())).bind(4, now_unix_ms()).run();
+        TRY_STATUS(insert.bind(1, hash).bind(2, bytes).bind(3, static_cast<std::int64_t>(bytes.size())).bind(4, now_unix_ms()).run());
+        if (db.changes() > 0) return {};
+        // Stored already: bytes that do not match the hash (stored by an
+        // earlier version) give way to these when these do.
+        auto stored = TRY(db.prepare("SELECT bytes FROM blobs WHERE hash = ?1"));
+        stored.bind(1, hash);
+        if (!TRY(stored.step()) || sha256_hex(stored.column_bytes(0)) == hash || sha256_hex(bytes) != hash) return {};
+        auto replace = TRY(db.prepare("UPDATE blobs SET bytes = ?2, size = ?3 WHERE hash = ?1"));
+        return replace.bind(1, hash).bind(2, bytes).bind(3, static_cast<std::int64_t>(bytes.size())).run();
     });
 }
 
 base::Result<std::optional<crdt::Bytes>> SqliteBackend::get_blob(std::string_view hash) {
+    std::shared_lock files(m_files);
     std::lock_guard lock(m_blob_reader.mutex);
     auto query = TRY(m_blob_reader.db.prepare("SELECT bytes FROM blobs WHERE hash = ?1"));
     query.bind(1, hash);
@@ -310,6 +370,7 @@ base::Result<std::optional<crdt::Bytes>> SqliteBackend::get_blob(std::string_vie
 }
 
 base::Result<bool> SqliteBackend::has_blob(std::string_view hash) {
+    std::shared_lock files(m_files);
     std::lock_guard lock(m_blob_reader.mutex);
     auto query = TRY(m_blob_reader.db.prepare("SELECT 1 FROM blobs WHERE hash = ?1"));
     query.bind(1, hash);
@@ -317,6 +378,7 @@ base::Result<bool> SqliteBackend::has_blob(std::string_view hash) {
 }
 
 base::Result<BlobList> SqliteBackend::blob_hashes_after(std::int64_t after) {
+    std::shared_lock files(m_files);
     std::lock_guard lock(m_reader.mutex);
     auto query = TRY(m_reader.db.prepare("SELECT rowid, hash FROM blobs WHERE rowid > ?1 ORDER BY rowid"));
     query.bind(1, after);

@@ -4,11 +4,20 @@
 // reader (UI thread), the autosave writer and the blob readers and writers,
 // so a large blob or a writer waiting for another process's lock never holds
 // up the UI thread's cheap reads.
+//
+// When a repair in another process sets the file aside and puts a repaired
+// one in its place, the next write (or data_version()) notices and reopens
+// every connection on the new file: writes check inside their transaction,
+// and the repair holds the write lock until the swap is done, so no write
+// lands in the copy set aside.
 // Thread: any (each connection has its own mutex).
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
+#include <vector>
 
 #include "platform/store/room_backend.h"
 #include "platform/store/sqlite_connection.h"
@@ -72,11 +81,21 @@ private:
         std::mutex mutex;
         SqliteConnection db;
     };
-    SqliteBackend(std::filesystem::path path, SqliteConnection reader, SqliteConnection writer,
-                  SqliteConnection blob_reader, SqliteConnection blob_writer, SqliteConnection checkpointer,
-                  SqliteConnection replica);
+    SqliteBackend(std::filesystem::path path, int busy_ms, std::vector<SqliteConnection> connections);
+
+    // Runs `body(db)` in a write transaction on `guarded`'s connection, after
+    // reopening the room when its file was replaced.
+    base::Status write_to(Guarded& guarded, const std::function<base::Status(SqliteConnection&)>& body);
+    // Reopens every connection when the file was replaced; takes m_files
+    // exclusively, so it never runs while a connection is in use.
+    base::Status reopen_if_moved();
 
     std::filesystem::path m_path;
+    int m_busy_ms;
+    // Held shared by every call that uses a connection, exclusively while the
+    // connections are replaced; taken before any connection's mutex.
+    std::shared_mutex m_files;
+    std::uint64_t m_generation = 0;  // reopenings so far (under m_files)
     Guarded m_reader;       // the current record's log: pull, switch, records
     Guarded m_writer;       // records, change rows, compaction
     Guarded m_blob_reader;  // get and state

@@ -103,6 +103,14 @@ SqliteConnection::~SqliteConnection() {
 
 SqliteConnection::SqliteConnection(SqliteConnection&& other) noexcept : m_db(std::exchange(other.m_db, nullptr)) {}
 
+SqliteConnection& SqliteConnection::operator=(SqliteConnection&& other) noexcept {
+    if (this != &other) {
+        if (m_db) sqlite3_close_v2(m_db);
+        m_db = std::exchange(other.m_db, nullptr);
+    }
+    return *this;
+}
+
 base::Result<SqliteStatement> SqliteConnection::prepare(std::string_view sql) {
     sqlite3_stmt* stmt = nullptr;
     int code = sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
@@ -121,6 +129,16 @@ void SqliteConnection::set_busy_timeout(int milliseconds) { sqlite3_busy_timeout
 bool SqliteConnection::read_only() const { return sqlite3_db_readonly(m_db, "main") == 1; }
 
 std::int64_t SqliteConnection::changes() const { return sqlite3_changes64(m_db); }
+
+bool SqliteConnection::file_moved() const {
+    int moved = 0;
+    return sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
+}
+
+void SqliteConnection::keep_log_on_close() {
+    int keep = 1;
+    sqlite3_file_control(m_db, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+}
 
 base::Error SqliteConnection::error(std::string_view context, int code) const {
     std::string detail = sqlite3_errmsg(m_db);

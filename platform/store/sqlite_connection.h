@@ -50,13 +50,20 @@ public:
     static base::Result<SqliteConnection> open(const std::string& path);
     ~SqliteConnection();
     SqliteConnection(SqliteConnection&& other) noexcept;
-    SqliteConnection& operator=(SqliteConnection&&) = delete;
+    // Closes this connection and takes the other's.
+    SqliteConnection& operator=(SqliteConnection&& other) noexcept;
 
     base::Result<SqliteStatement> prepare(std::string_view sql);
     base::Status exec(const char* sql);  // one or more statements without rows
     void set_busy_timeout(int milliseconds);
     bool read_only() const;
     std::int64_t changes() const;  // rows changed by the last statement
+    // Whether the database file was renamed or deleted since it was opened
+    // (a repair set it aside and put another file in its place).
+    bool file_moved() const;
+    // When this is the file's last connection, closing it must not delete
+    // the write-ahead log by name: after a move that name is another file's.
+    void keep_log_on_close();
 
     // The error of the last call as a value with the given context.
     base::Error error(std::string_view context, int code) const;

@@ -28,16 +28,17 @@ base::Result<std::int64_t> largest(SqliteConnection& db, const char* sql) {
 }  // namespace
 
 base::Result<std::int64_t> SqliteBackend::meta_integer(std::string_view key) {
+    std::shared_lock files(m_files);
     std::lock_guard lock(m_replica.mutex);
     return read_meta_integer(m_replica.db, key);
 }
 
 base::Status SqliteBackend::set_meta_integer(std::string_view key, std::int64_t value) {
-    std::lock_guard lock(m_replica.mutex);
-    return in_write_transaction(m_replica.db, [&] { return write_meta_integer(m_replica.db, key, value); });
+    return write_to(m_replica, [&](SqliteConnection& db) { return write_meta_integer(db, key, value); });
 }
 
 base::Result<std::vector<RoomRow>> SqliteBackend::rows_after(RowId after, std::size_t limit) {
+    std::shared_lock files(m_files);
     std::lock_guard lock(m_replica.mutex);
     auto query = TRY(m_replica.db.prepare(
         "SELECT row_id, record, hash, actor, seq, bytes FROM changes WHERE row_id > ?1 ORDER BY row_id LIMIT ?2"));
@@ -56,6 +57,7 @@ base::Result<std::vector<RoomRow>> SqliteBackend::rows_after(RowId after, std::s
 }
 
 base::Result<std::vector<record::RecordId>> SqliteBackend::snapshots_after(RowId after) {
+    std::shared_lock files(m_files);
     std::lock_guard lock(m_replica.mutex);
     auto query = TRY(m_replica.db.prepare("SELECT DISTINCT record FROM snapshots WHERE covers_row > ?1"));
     query.bind(1, after);
@@ -66,9 +68,7 @@ base::Result<std::vector<record::RecordId>> SqliteBackend::snapshots_after(RowId
 
 base::Status SqliteBackend::absorb_rows(std::span<const RecordChanges> batches, std::string_view pushed_key,
                                         std::string_view pulled_key, std::int64_t pulled) {
-    std::lock_guard lock(m_replica.mutex);
-    SqliteConnection& db = m_replica.db;
-    return in_write_transaction(db, [&]() -> base::Status {
+    return write_to(m_replica, [&](SqliteConnection& db) -> base::Status {
         const std::int64_t pushed = TRY(read_meta_integer(db, pushed_key));
         const std::int64_t before = TRY(largest(db, "SELECT coalesce(max(row_id), 0) FROM changes"));
         TRY_STATUS(insert_changes(db, batches));
@@ -80,12 +80,14 @@ base::Status SqliteBackend::absorb_rows(std::span<const RecordChanges> batches, 
 
 base::Status SqliteBackend::absorb_blob(std::string_view hash, std::span<const std::uint8_t> bytes,
                                         std::string_view pushed_key, std::string_view pulled_key, std::int64_t pulled) {
-    std::lock_guard lock(m_replica.mutex);
-    SqliteConnection& db = m_replica.db;
-    return in_write_transaction(db, [&]() -> base::Status {
+    return write_to(m_replica, [&](SqliteConnection& db) -> base::Status {
         const std::int64_t pushed = TRY(read_meta_integer(db, pushed_key));
         const std::int64_t before = TRY(largest(db, "SELECT coalesce(max(rowid), 0) FROM blobs"));
-        auto insert = TRY(db.prepare("INSERT OR IGNORE INTO blobs (hash, bytes, size, created) VALUES (?1, ?2, ?3, 0)"));
+        // The caller checked the bytes against the hash: they replace a copy
+        // that does not match it.
+        auto insert = TRY(db.prepare(
+            "INSERT INTO blobs (hash, bytes, size, created) VALUES (?1, ?2, ?3, 0) "
+            "ON CONFLICT (hash) DO UPDATE SET bytes = excluded.bytes, size = excluded.size WHERE bytes <> excluded.bytes"));
         TRY_STATUS(insert.bind(1, hash).bind(2, bytes).bind(3, static_cast<std::int64_t>(bytes.size())).run());
         if (pushed >= before)
             TRY_STATUS(write_meta_integer(db, pushed_key, TRY(largest(db, "SELECT coalesce(max(rowid), 0) FROM blobs"))));

@@ -11,6 +11,7 @@
 #include "engine/worker_errors.h"
 #include "platform/store/blob_store.h"
 #include "platform/store/sha256_hex.h"
+#include "tests/absent_tool.h"
 #include "tests/engine/encrypted_pdf.h"
 #include "tests/engine/pdf_builder.h"
 #include "tests/engine/save_support.h"
@@ -98,7 +99,7 @@ TEST_F(Save, PreparedSaveIsPublishedOnceIntoAReadableFile) {
     EXPECT_EQ(again->message, "the prepared save is no longer available");
 
     if (!testing::have_tool("qpdf") || !testing::have_tool("pdftotext"))
-        GTEST_SKIP() << "qpdf or pdftotext missing";
+        PV_SKIP_ABSENT("qpdf or pdftotext is not installed");
     auto check = testing::run_command("qpdf --check '" + target.string() + "'");
     EXPECT_EQ(check.status, 0) << check.text;
     auto text = testing::run_command("pdftotext -enc UTF-8 '" + target.string() + "' -");
@@ -282,9 +283,11 @@ TEST_F(Save, PagesFollowThePlanImportedImagesIncluded) {
 // A file that opens without a password but is encrypted (an owner password
 // only) is saved as a plain copy whose text and marks read back.
 TEST_F(Save, AnOwnerPasswordFileSavesAsAReadableCopy) {
-    if (!testing::have_tool("pdftotext")) GTEST_SKIP() << "pdftotext missing";
+    if (!testing::have_tool("pdftotext") || !testing::have_tool("qpdf"))
+        PV_SKIP_ABSENT("qpdf or pdftotext is not installed");
+    // qpdf is there: a failure to encrypt is a failure, not a reason to skip.
     auto encrypted = testing::encrypt_pdf(two_pages(), "save-owner-only.pdf", testing::Cipher::Aes_256, "");
-    if (!encrypted) GTEST_SKIP() << encrypted.error().message;
+    ASSERT_TRUE(encrypted) << encrypted.error().message;
     BlockingClient worker;
     RasterDocId document = open(worker, *encrypted);
     const fs::path target = fresh_folder("owner") / "plain.pdf";

@@ -1,7 +1,9 @@
 #pragma once
 // A session bus of a test's own (dbus-daemon), with no services to start:
 // whatever runs on the machine's bus (a portal, say) stays out of the test.
-// An empty address means dbus-daemon could not be started.
+// An empty address means dbus-daemon could not be started: callers skip
+// then, and a cause other than an absent dbus-daemon (or an absent one on
+// CI) is reported to the running test as a failure, with the daemon's output.
 
 #include <sys/types.h>
 

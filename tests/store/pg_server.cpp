@@ -7,10 +7,13 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -65,6 +68,31 @@ pid_t spawn_as_owner(const std::vector<std::string>& args, const fs::path& log) 
     ::_exit(127);
 }
 
+// Whether a user other than the owner may pass through every folder from
+// the root down to `dir`.
+bool others_can_reach(const fs::path& dir) {
+    for (fs::path folder = fs::absolute(dir);; folder = folder.parent_path()) {
+        struct stat info {};
+        if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || !(info.st_mode & S_IXOTH)) return false;
+        if (folder == folder.root_path()) return true;
+    }
+}
+
+// Where the cluster's folder goes: the temporary folder, unless the
+// cluster's owner ("nobody", when running as root) cannot reach it (a
+// private TMPDIR); then the first shared temporary folder that it can.
+base::Result<fs::path> cluster_parent(bool owner_is_other) {
+    std::error_code ignored;
+    std::vector<fs::path> candidates{fs::temp_directory_path(ignored), "/tmp", "/var/tmp", "/dev/shm"};
+    for (const auto& candidate : candidates) {
+        if (candidate.empty() || !fs::is_directory(candidate, ignored)) continue;
+        if (!owner_is_other || others_can_reach(candidate)) return candidate;
+    }
+    return base::fail(base::ErrorKind::Failed,
+                      "no temporary folder that the test server's user can reach (tried the temporary folder, "
+                      "/tmp, /var/tmp and /dev/shm)");
+}
+
 std::string read_text(const fs::path& path) {
     std::ifstream in(path);
     std::stringstream text;
@@ -80,11 +108,13 @@ base::Result<std::unique_ptr<PgServer>> PgServer::start() {
     if (server->m_bin.empty())
         return base::fail(base::ErrorKind::NotFound,
                           "the PostgreSQL server programs are not installed (Debian package postgresql)");
-    std::string pattern = (fs::temp_directory_path() / "pv-pg-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) return base::fail(base::ErrorKind::Io, "cannot make a temporary folder");
+    const passwd* nobody = ::geteuid() == 0 ? ::getpwnam("nobody") : nullptr;
+    std::string pattern = (TRY(cluster_parent(nobody != nullptr)) / "pv-pg-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        return base::fail(base::ErrorKind::Io, "cannot make a temporary folder {}: {}", pattern, std::strerror(errno));
     server->m_dir = pattern;
-    if (const passwd* nobody = ::geteuid() == 0 ? ::getpwnam("nobody") : nullptr)
-        (void)!::chown(server->m_dir.c_str(), nobody->pw_uid, nobody->pw_gid);
+    if (nobody && ::chown(server->m_dir.c_str(), nobody->pw_uid, nobody->pw_gid) != 0)
+        return base::fail(base::ErrorKind::Io, "cannot give {} to nobody: {}", pattern, std::strerror(errno));
     const fs::path log = server->m_dir / "initdb.log";
     const pid_t initdb = spawn_as_owner({(server->m_bin / "initdb").string(), "-D", (server->m_dir / "data").string(),
                                          "-U", "postgres", "-A", "trust", "-E", "UTF8", "--no-sync"},
@@ -93,8 +123,14 @@ base::Result<std::unique_ptr<PgServer>> PgServer::start() {
     ::waitpid(initdb, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return base::fail(base::ErrorKind::Failed, "initdb failed: {}", read_text(log));
-    server->m_port = free_port();
-    TRY_STATUS(server->launch());
+    // Another program may take the free port before the server binds it.
+    base::Status launched;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        server->m_port = free_port();
+        launched = server->launch();
+        if (launched || launched.error().message.find("already in use") == std::string::npos) break;
+    }
+    TRY_STATUS(launched);
     TRY_STATUS(server->sql("CREATE DATABASE rooms"));
     return server;
 }
@@ -107,6 +143,10 @@ base::Status PgServer::launch() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
         if (persist::PgConnection::open(url("postgres", "postgres"))) return {};
+        if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+            m_pid = -1;
+            return base::fail(base::ErrorKind::Failed, "the test server stopped at once: {}", read_text(log));
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return base::fail(base::ErrorKind::Failed, "the test server did not start: {}", read_text(log));
@@ -114,6 +154,7 @@ base::Status PgServer::launch() {
 
 PgServer::~PgServer() {
     if (m_pid > 0) {
+        resume();
         ::kill(m_pid, SIGINT);  // fast shutdown
         ::waitpid(m_pid, nullptr, 0);
     }
@@ -138,6 +179,40 @@ void PgServer::kill() {
 }
 
 base::Status PgServer::restart() { return launch(); }
+
+// The server's processes: the postmaster and the children it started (each
+// of which leads a session of its own, so they share no process group).
+std::vector<pid_t> server_processes(pid_t postmaster) {
+    std::vector<pid_t> pids{postmaster};
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator("/proc", ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // pid (comm) state ppid …; comm may hold spaces, so read after the last ')'.
+        const auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        std::string state;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == postmaster) pids.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return pids;
+}
+
+void PgServer::pause() {
+    // The postmaster first, so it starts no new child meanwhile.
+    if (m_pid > 0)
+        for (pid_t pid : server_processes(m_pid)) ::kill(pid, SIGSTOP);
+}
+
+void PgServer::resume() {
+    if (m_pid > 0)
+        for (pid_t pid : server_processes(m_pid)) ::kill(pid, SIGCONT);
+}
 
 struct TcpRelay::State {
     int target = 0;

@@ -2,7 +2,8 @@
 // A private PostgreSQL server for the team room tests: a fresh cluster in a
 // temporary folder, listening on a free loopback port, started and stopped
 // by the test. Run as root (as in CI), the cluster belongs to the
-// unprivileged user "nobody", since PostgreSQL refuses to run as root.
+// unprivileged user "nobody", since PostgreSQL refuses to run as root; its
+// folder is then made where nobody can reach it (not in a private TMPDIR).
 
 #include <sys/types.h>
 
@@ -12,6 +13,7 @@
 #include <string_view>
 
 #include "platform/base/result.h"
+#include "tests/absent_tool.h"
 
 namespace store_test {
 
@@ -33,6 +35,10 @@ public:
     void kill();
     // Starts it again on the same port and data.
     base::Status restart();
+    // Stops every process of the server (SIGSTOP), as a hung machine would:
+    // connections stay open and nothing answers. resume() lets it go on.
+    void pause();
+    void resume();
 
 private:
     PgServer() = default;
@@ -60,9 +66,15 @@ private:
     int m_port = 0;
 };
 
-// Skips the current test when no server can be started.
+// Starts a server for the current test: skips it when the server programs
+// are not installed (fails it on CI), fails it with the server's log when
+// the server would not start.
 #define PV_REQUIRE_PG(server)                                                      \
     auto server##_started = store_test::PgServer::start();                         \
-    if (!server##_started) GTEST_SKIP() << server##_started.error().message;       \
+    if (!server##_started) {                                                       \
+        if (server##_started.error().kind == base::ErrorKind::NotFound)            \
+            PV_SKIP_ABSENT(server##_started.error().message);                      \
+        GTEST_FAIL() << server##_started.error().message;                          \
+    }                                                                              \
     auto& server = *server##_started
 }  // namespace store_test

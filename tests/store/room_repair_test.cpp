@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/store/compaction.h"
 #include "platform/store/open_room.h"
+#include "platform/store/record_loader.h"
+#include "platform/store/replicator.h"
+#include "platform/store/room_repair.h"
+#include "platform/store/sqlite_backend.h"
 #include "tests/store/store_test_support.h"
 
 namespace {
@@ -43,6 +48,18 @@ void overwrite_page(const fs::path& room, std::int64_t page, std::int64_t page_s
     std::fstream file(room, std::ios::in | std::ios::out | std::ios::binary);
     file.seekp((page - 1) * page_size);
     file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+}
+
+void damage_change_index(const fs::path& room) { ASSERT_TRUE(store_test::damage_change_index(room)); }
+
+// `count` changes of one writer, each putting key "k<i>" (from `first`).
+std::vector<crdt::Change> changes_of(crdt::Document& writer, int first, int count) {
+    for (int i = first; i < first + count; ++i) {
+        EXPECT_TRUE(writer.put(crdt::kRoot, "k" + std::to_string(i), std::int64_t{i}));
+        writer.commit();
+    }
+    const auto history = writer.history();
+    return std::vector<crdt::Change>(history.end() - count, history.end());
 }
 
 std::vector<fs::path> files_starting(const fs::path& dir, const std::string& prefix) {
@@ -107,6 +124,126 @@ TEST(RoomRepair, ADamagedPageIsSetAsideAndIntactRecordsComeBack) {
     auto again = persist::open_room_file(room_path, persist::CreateFile::No);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->records->take_notice(), std::nullopt);
+}
+
+// Edits made after a repair must stay above every row the damaged room gave
+// out, whether its rows were still in the log or already folded into a
+// snapshot; otherwise a reader skips them as already seen.
+TEST(RoomRepair, EditsAfterARepairSurviveReopening) {
+    for (const bool compacted : {false, true}) {
+        SCOPED_TRACE(compacted ? "compacted" : "log");
+        store_test::TempDir dir;
+        const fs::path room_path = dir.path() / "room.sqlite";
+        const auto record = store_test::review_record("/docs/a.pdf");
+        {
+            auto room = persist::open_room_file(room_path, persist::CreateFile::Yes);
+            ASSERT_TRUE(room) << room.error().message;
+            ASSERT_TRUE(room->records->switch_to(record));
+            for (int i = 0; i < 5; ++i) {
+                ASSERT_TRUE(room->records->document().put(crdt::kRoot, "k" + std::to_string(i), std::int64_t{i}));
+                room->records->push();
+            }
+            ASSERT_TRUE(room->autosave->flush());
+            if (compacted) {
+                ASSERT_TRUE(persist::compact_record(*room->backend, record.id));
+            }
+        }
+        damage_change_index(room_path);
+        {
+            auto room = persist::open_room_file(room_path, persist::CreateFile::No);
+            ASSERT_TRUE(room) << room.error().message;
+            ASSERT_TRUE(room->records->take_notice()) << "the room was repaired";
+            ASSERT_TRUE(room->records->switch_to(record));
+            for (int i = 5; i < 11; ++i) {
+                ASSERT_TRUE(room->records->document().put(crdt::kRoot, "k" + std::to_string(i), std::int64_t{i}));
+                room->records->push();
+            }
+            ASSERT_TRUE(room->autosave->flush());
+        }
+        auto again = persist::open_room_file(room_path, persist::CreateFile::No);
+        ASSERT_TRUE(again) << again.error().message;
+        ASSERT_TRUE(again->records->switch_to(record));
+        EXPECT_EQ(again->records->document().keys(crdt::kRoot).size(), 11u);
+    }
+}
+
+// The local copy of a team room remembers how far its rows were sent; a row
+// written after a repair must come after that mark, or it is never sent.
+TEST(RoomRepair, RowsWrittenAfterRepairingATeamCopyAreStillSent) {
+    store_test::TempDir dir;
+    const fs::path room_path = dir.path() / "copy.sqlite";
+    const auto record = store_test::review_record("/docs/a.pdf");
+    crdt::Document writer;
+    {
+        auto copy = persist::SqliteBackend::open(room_path, persist::CreateFile::Yes);
+        ASSERT_TRUE(copy);
+        ASSERT_TRUE((*copy)->ensure_record(record));
+        const persist::RecordChanges batch{record.id, changes_of(writer, 0, 5)};
+        ASSERT_TRUE((*copy)->append_changes(std::span(&batch, 1)));
+        const auto rows = (*copy)->rows_after(0, 100);
+        ASSERT_TRUE(rows);
+        ASSERT_TRUE((*copy)->set_meta_integer(persist::kChangesPushedKey, rows->back().row_id));
+        ASSERT_TRUE(persist::compact_record(**copy, record.id));
+    }
+    damage_change_index(room_path);
+    auto repaired = persist::repair_if_damaged(room_path);
+    ASSERT_TRUE(repaired) << repaired.error().message;
+    ASSERT_TRUE(*repaired);
+    auto copy = persist::SqliteBackend::open(room_path, persist::CreateFile::No);
+    ASSERT_TRUE(copy);
+    const persist::RecordChanges later{record.id, changes_of(writer, 5, 1)};
+    ASSERT_TRUE((*copy)->append_changes(std::span(&later, 1)));
+    const auto pushed = (*copy)->meta_integer(persist::kChangesPushedKey);
+    ASSERT_TRUE(pushed);
+    const auto unsent = (*copy)->rows_after(*pushed, 100);
+    ASSERT_TRUE(unsent);
+    ASSERT_EQ(unsent->size(), 1u) << "sent up to row " << *pushed;
+    EXPECT_EQ(unsent->front().change.hash, later.changes.front().hash);
+}
+
+// A repair replaces the file under writers that have it open (another window
+// of the same room): their next writes must reach the repaired room, not the
+// damaged copy set aside.
+TEST(RoomRepair, AWriterThatHadTheRoomOpenWritesToTheRepairedRoom) {
+    store_test::TempDir dir;
+    const fs::path room_path = dir.path() / "room.sqlite";
+    const auto record = store_test::review_record("/docs/a.pdf");
+    crdt::Document writer;
+    {
+        auto room = persist::SqliteBackend::open(room_path, persist::CreateFile::Yes);
+        ASSERT_TRUE(room);
+        ASSERT_TRUE((*room)->ensure_record(record));
+        const persist::RecordChanges batch{record.id, changes_of(writer, 0, 5)};
+        ASSERT_TRUE((*room)->append_changes(std::span(&batch, 1)));
+    }
+    damage_change_index(room_path);
+    // Opened before the damage is noticed, as a window that was already running.
+    auto other_window = persist::SqliteBackend::open(room_path, persist::CreateFile::No);
+    ASSERT_TRUE(other_window);
+    auto repairing = persist::open_room_file(room_path, persist::CreateFile::No);
+    ASSERT_TRUE(repairing) << repairing.error().message;
+    ASSERT_TRUE(repairing->records->take_notice());
+
+    const persist::RecordChanges later{record.id, changes_of(writer, 5, 1)};
+    ASSERT_TRUE((*other_window)->append_changes(std::span(&later, 1)));
+    auto reader = persist::SqliteBackend::open(room_path, persist::CreateFile::No);
+    ASSERT_TRUE(reader);
+    auto tail = (*reader)->read_log(record.id, 0);
+    ASSERT_TRUE(tail);
+    auto document = persist::load_record_document(std::move(*tail), crdt::Document().actor_id());
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->keys(crdt::kRoot).size(), 6u);
+
+    // And it reads what others write to the repaired room.
+    ASSERT_TRUE(repairing->records->switch_to(record));
+    ASSERT_TRUE(repairing->records->document().put(crdt::kRoot, "from-repairer", true));
+    repairing->records->push();
+    ASSERT_TRUE(repairing->autosave->flush());
+    auto seen = (*other_window)->read_log(record.id, 0);
+    ASSERT_TRUE(seen);
+    auto other_document = persist::load_record_document(std::move(*seen), crdt::Document().actor_id());
+    ASSERT_TRUE(other_document);
+    EXPECT_TRUE(other_document->get(crdt::kRoot, "from-repairer").has_value());
 }
 
 }  // namespace

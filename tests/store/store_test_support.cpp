@@ -1,6 +1,9 @@
 #include "tests/store/store_test_support.h"
 
+#include <sqlite3.h>
+
 #include <cstdlib>
+#include <random>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -41,6 +44,28 @@ std::string file_digest(const std::filesystem::path& path) {
     if (!in) return {};
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return persist::sha256_hex(bytes);
+}
+
+bool damage_change_index(const std::filesystem::path& room) {
+    sqlite3* db = nullptr;
+    sqlite3_open(room.c_str(), &db);
+    std::int64_t page = 0, page_size = 0;
+    sqlite3_stmt* query = nullptr;
+    sqlite3_prepare_v2(db, "SELECT min(pageno) FROM dbstat WHERE name = 'changes_by_record'", -1, &query, nullptr);
+    if (sqlite3_step(query) == SQLITE_ROW) page = sqlite3_column_int64(query, 0);
+    sqlite3_finalize(query);
+    sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &query, nullptr);
+    if (sqlite3_step(query) == SQLITE_ROW) page_size = sqlite3_column_int64(query, 0);
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    if (page <= 0 || page_size <= 0) return false;
+    std::mt19937 random(7);
+    std::string noise(static_cast<std::size_t>(page_size), '\0');
+    for (auto& c : noise) c = static_cast<char>(random());
+    std::fstream file(room, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp((page - 1) * page_size);
+    file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+    return static_cast<bool>(file);
 }
 
 record::RecordDescriptor review_record(const std::string& pdf_path) {

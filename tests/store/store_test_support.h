@@ -35,6 +35,11 @@ private:
 // SHA-256 hex of a file's bytes, or "" when it cannot be read.
 std::string file_digest(const std::filesystem::path& path);
 
+// Overwrites the first page of the room's index of change rows with noise,
+// as a failing disk would: the rows stay readable, the room needs repair.
+// False when the room has no such index.
+bool damage_change_index(const std::filesystem::path& room);
+
 // The review record of a test file, as the application names it.
 record::RecordDescriptor review_record(const std::string& pdf_path);
 

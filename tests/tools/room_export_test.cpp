@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "document/page_plan.h"
 #include "platform/store/open_room.h"
+#include "tests/absent_tool.h"
 #include "tests/engine/pdf_builder.h"
 #include "tests/engine/run_command.h"
 #include "tests/store/store_test_support.h"
@@ -16,8 +18,19 @@ namespace {
 
 using pdf_viewer::engine::testing::run_command;
 
+// PDFium where scripts/setup installs it, or named by KESA_PDFIUM_LIB, or
+// known to the loader: looked up here on its own, so a tool that cannot find
+// an installed PDFium fails this test instead of skipping it.
+bool pdfium_installed() {
+    if (const char* named = std::getenv("KESA_PDFIUM_LIB"); named && *named) return std::filesystem::exists(named);
+    const char* home = std::getenv("HOME");
+    if (home && std::filesystem::exists(std::filesystem::path(home) / ".local/lib/pdfium/libpdfium.so")) return true;
+    return run_command("ldconfig -p | grep -q 'libpdfium\\.so'").status == 0;
+}
+
 TEST(RoomExport, WritesTheReviewInItsPageOrderWithItsMarks) {
-    if (run_command("command -v pdftotext").status != 0) GTEST_SKIP() << "pdftotext is missing";
+    if (run_command("command -v pdftotext").status != 0) PV_SKIP_ABSENT("pdftotext is not installed");
+    if (!pdfium_installed()) PV_SKIP_ABSENT("PDFium is not installed");
     store_test::TempDir dir;
     const std::filesystem::path room_file = dir.path() / "room.sqlite";
     pdf_viewer::engine::testing::PdfRecipe recipe;
@@ -45,7 +58,6 @@ TEST(RoomExport, WritesTheReviewInItsPageOrderWithItsMarks) {
 
     const std::filesystem::path out = dir.path() / "report-annotated.pdf";
     auto exported = run_command(tool + "export '" + pdf.string() + "' '" + out.string() + "'");
-    if (exported.text.find("needs the pdfium backend") != std::string::npos) GTEST_SKIP() << "no PDFium";
     ASSERT_EQ(exported.status, 0) << exported.text;
     EXPECT_NE(exported.text.find("1 annotations, 1 comments, 1 signatures"), std::string::npos)
         << exported.text;

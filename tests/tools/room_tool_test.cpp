@@ -1,9 +1,13 @@
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <set>
 #include <string>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
@@ -20,9 +24,10 @@ struct ToolRun {
     std::string output;  // stdout and stderr together
 };
 
-ToolRun run_tool(const std::string& args) {
+// Runs the tool; `args` may end in redirections. Reads its standard output.
+ToolRun run_tool_stdout(const std::string& args) {
     ToolRun run;
-    const std::string command = std::string(PV_ROOM_TOOL) + " " + args + " 2>&1";
+    const std::string command = std::string(PV_ROOM_TOOL) + " " + args;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return run;
     char buffer[4096];
@@ -30,6 +35,23 @@ ToolRun run_tool(const std::string& args) {
     const int status = ::pclose(pipe);
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+ToolRun run_tool(const std::string& args) { return run_tool_stdout(args + " 2>&1"); }
+
+// Runs the tool with its standard output and standard error apart.
+struct SplitRun {
+    int exit_code = -1;
+    std::string out, err;
+};
+
+SplitRun run_tool_split(const std::string& args, const std::filesystem::path& scratch) {
+    const std::filesystem::path err = scratch / "stderr.txt";
+    ToolRun run = run_tool_stdout(args + " 2>'" + err.string() + "'");
+    std::ifstream in(err);
+    std::stringstream text;
+    text << in.rdbuf();
+    return SplitRun{run.exit_code, run.output, text.str()};
 }
 
 class RoomToolTest : public ::testing::Test {
@@ -142,6 +164,74 @@ TEST_F(RoomToolTest, BadActionPrintsTheDecoderMessageAndChangesNothing) {
     EXPECT_EQ(run.exit_code, 1) << run.output;
     EXPECT_NE(run.output.find("missing field `page`"), std::string::npos) << run.output;
     EXPECT_EQ(run_tool(room_arg() + " dump /docs/a.pdf").output, m_json + "\n");
+}
+
+std::uint32_t mode_of(const std::filesystem::path& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 0777;
+}
+
+// The tool opens the viewer's own room as the window does: a rooms folder that
+// others may write to is narrowed first (a team room's copy folder too), and
+// one that belongs to someone else is refused.
+TEST(RoomToolFolder, NarrowsAnOpenRoomsFolderAndRefusesSomeoneElses) {
+    store_test::TempDir dir;
+    store_test::ScopedEnv url("KESA_ROOM_URL", std::nullopt);
+    store_test::ScopedEnv data("XDG_DATA_HOME", (dir.path() / "data").string());
+    store_test::ScopedEnv workspace("KESA_WORKSPACE_ID", "ws");
+    const std::filesystem::path rooms = dir.path() / "data" / "pdf-viewer" / "rooms";
+    std::filesystem::create_directories(rooms / "team");
+    const std::string note =
+        R"('{"AddAnnotation":{"id":"a1","page":1,"geom":{"Note":{"x":5.0,"y":6.0}},"color":"pink","author":"Bo"}}')";
+    ASSERT_EQ(::chmod(rooms.c_str(), 0777), 0);
+    auto applied = run_tool("apply /docs/a.pdf " + note);
+    ASSERT_EQ(applied.exit_code, 0) << applied.output;
+    EXPECT_TRUE(std::filesystem::exists(rooms / "ws.sqlite"));
+    EXPECT_EQ(mode_of(rooms), 0700u);
+
+    for (const auto& folder : {rooms, rooms / "team"}) ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    ASSERT_TRUE(persist::prepare_room_folder(rooms / "team" / "copy.sqlite"));
+    EXPECT_EQ(mode_of(rooms), 0700u);
+    EXPECT_EQ(mode_of(rooms / "team"), 0700u);
+
+    // Only root can hand a folder to another user.
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the folder to another user";
+    ASSERT_EQ(::chown(rooms.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(rooms.c_str(), 0777), 0);
+    const auto before = store_test::file_digest(rooms / "ws.sqlite");
+    for (const std::string& command : {"apply /docs/a.pdf " + note, std::string("dump /docs/a.pdf")}) {
+        auto refused = run_tool(command);
+        EXPECT_EQ(refused.exit_code, 1) << command << "\n" << refused.output;
+        EXPECT_NE(refused.output.find("belongs to another user"), std::string::npos) << command << "\n" << refused.output;
+    }
+    EXPECT_EQ(mode_of(rooms), 0777u) << "someone else's folder is left as it is";
+    EXPECT_EQ(store_test::file_digest(rooms / "ws.sqlite"), before);
+}
+
+// Applied, compacted, damaged, dumped (which repairs the room), applied
+// again: every action stays, and the dump's JSON parses despite the repair,
+// whose warnings go to standard error.
+TEST_F(RoomToolTest, ActionsAfterARepairStayAndTheDumpStaysParseable) {
+    auto note = [](int i) {
+        return fmt::format(R"('{{"AddAnnotation":{{"id":"n{}","page":1,"geom":{{"Note":{{"x":5.0,"y":6.0}}}},"color":"pink","author":"Bo"}}}}')",
+                           i);
+    };
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(run_tool(room_arg() + " apply /docs/r.pdf " + note(i)).exit_code, 0);
+    ASSERT_EQ(run_tool(room_arg() + " compact").exit_code, 0);
+    ASSERT_TRUE(store_test::damage_change_index(m_room));
+
+    auto repaired = run_tool_split(room_arg() + " dump /docs/r.pdf", m_dir.path());
+    ASSERT_EQ(repaired.exit_code, 0) << repaired.err;
+    EXPECT_NE(repaired.err.find("has been repaired"), std::string::npos) << repaired.err;
+    ASSERT_TRUE(nlohmann::json::accept(repaired.out)) << repaired.out;
+    EXPECT_EQ(nlohmann::json::parse(repaired.out)["annotations"].size(), 5u);
+
+    for (int i = 5; i < 11; ++i) ASSERT_EQ(run_tool(room_arg() + " apply /docs/r.pdf " + note(i)).exit_code, 0);
+    auto dump = run_tool_split(room_arg() + " dump /docs/r.pdf", m_dir.path());
+    ASSERT_EQ(dump.exit_code, 0) << dump.err;
+    ASSERT_TRUE(nlohmann::json::accept(dump.out)) << dump.out;
+    EXPECT_EQ(nlohmann::json::parse(dump.out)["annotations"].size(), 11u) << dump.out;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include "platform/store/open_room.h"
@@ -178,7 +179,9 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Diagnostics go to stderr; stdout carries only results.
+    // Diagnostics (a repaired room, a server gone offline) go to stderr;
+    // stdout carries only results, which scripts parse.
+    spdlog::set_default_logger(spdlog::stderr_color_mt("pdf-viewer-room"));
     spdlog::set_level(spdlog::level::warn);
     Options options;
     std::vector<std::string> positional;

@@ -61,6 +61,7 @@ base::Result<std::shared_ptr<persist::RoomBackend>> open_target_backend(const Ro
                                                                        persist::CreateFile create) {
     if (target.server) return TRY(persist::PostgresBackend::open(*target.server, workspace));
     TRY_STATUS(require_file(target, create));
+    TRY_STATUS(persist::prepare_room_folder(target.file));
     auto backend = persist::SqliteBackend::open(target.file, create);
     if (!backend) return std::unexpected(base::prefixed(backend.error(), target.file.string()));
     return std::shared_ptr<persist::RoomBackend>(std::move(*backend));
