@@ -3,6 +3,7 @@
 // which package and workspace the review records belong to, who the author
 // is, and which window to start with. Pure functions over their inputs so the
 // rules can be tested without touching the process environment.
+// Thread: the main thread at start-up; pure functions of what they are given.
 
 #include <functional>
 #include <optional>

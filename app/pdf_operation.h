@@ -11,6 +11,7 @@
 // null optional `path`, and null as the fields of a variant without any;
 // unknown members are ignored. The variant order is the order of the names in
 // the unknown-variant message, so it may not change.
+// Thread: any; plain values and pure codec functions.
 
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>

@@ -1,6 +1,7 @@
 #pragma once
 // The screen shown in the document area while no document is shown: the
 // call to open a PDF, the opening progress, or why opening failed.
+// Thread: UI thread only (it measures with the UI thread's text renderer).
 
 #include <optional>
 #include <string_view>

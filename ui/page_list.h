@@ -1,6 +1,7 @@
 #pragma once
 // The pages the viewer shows, in display order: the shared page plan as the
 // open document resolves it. Each page says where its content comes from.
+// Thread: any; plain values, owned by the document session.
 
 #include <cstddef>
 #include <string>

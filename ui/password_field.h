@@ -2,6 +2,7 @@
 // The password a protected PDF asks for: a masked field with "Wrong password"
 // under it after a refusal, drawn on the error screen, or in a small prompt
 // over the document when another one is shown.
+// Thread: UI thread only. The field is the file flows' own; the view borrows it for a frame.
 
 #include <string>
 #include <string_view>

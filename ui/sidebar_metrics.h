@@ -3,6 +3,7 @@
 // Lengths in the tabs, comments and contents namespaces are multiplied by
 // the UI scale; those in `card` by the text scale (clamped to 1..2); those
 // of the signatures tab are plain pixels.
+// Thread: any; constants only.
 
 #include <string_view>
 

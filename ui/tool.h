@@ -1,6 +1,7 @@
 #pragma once
 // The annotation tools the toolbar offers. Marker colours are
 // document::AnnoColor; a colour's index is its swatch position.
+// Thread: any; constants and plain values.
 
 #include <array>
 #include <cstddef>

@@ -2,6 +2,7 @@
 // Where the toolbar's buttons sit: a pure function of the band's edges, the
 // edge inset, the UI scale and the current tool. Narrow windows move the
 // tools to a second row.
+// Thread: any; a pure function of its input.
 
 #include <array>
 #include <optional>

@@ -6,6 +6,7 @@
 // addressed to identifiers; semantic_action_bindings lists on every node the
 // actions it offers. Nodes are plain values, rebuilt from the widget's state
 // whenever they are asked for, and compare equal when nothing changed.
+// Thread: UI thread builds and reads them; the values themselves are plain and owned by their tree.
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,7 @@
 #pragma once
 // Themed push buttons: the face colours of a button in its states, and the
 // chip that toolbars and dialogs draw buttons as.
+// Thread: UI thread only (drawing).
 
 #include <string_view>
 

@@ -1,6 +1,7 @@
 #pragma once
 // Colours are sRGB components with straight (not premultiplied) alpha, each
 // in 0..1.
+// Thread: any; plain values.
 
 #include <algorithm>
 #include <cstdint>

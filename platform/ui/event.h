@@ -2,6 +2,7 @@
 // The toolkit's input events. The GTK host translates its controllers into
 // these; tests construct them directly. Positions are logical pixels in the
 // window's coordinate space.
+// Thread: any; plain values, handed to the UI thread's widget.
 
 #include <cstdint>
 #include <string>

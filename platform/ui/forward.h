@@ -1,5 +1,6 @@
 #pragma once
 // Forward declarations of the toolkit's types, for headers that only pass them on.
+// Thread: not applicable (declarations only).
 
 namespace kesa_ui {
 

@@ -1,6 +1,7 @@
 #pragma once
 // Plane geometry in logical pixels (device pixels divided by the window's
 // scale factor), origin at the top-left, y downward.
+// Thread: any; plain values.
 
 #include <algorithm>
 

@@ -1,6 +1,7 @@
 #pragma once
 // An RGBA picture: 8 bits per channel, straight alpha, rows top to bottom
 // without padding. Shared read-only, so frames and caches can hold it cheaply.
+// Thread: any; the pixels are shared read-only, so any thread may hold them.
 
 #include <cstdint>
 #include <memory>

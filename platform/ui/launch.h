@@ -1,6 +1,7 @@
 #pragma once
 // The launcher: parses the command line and runs the interactive window or
 // the headless screenshot mode through the description's hooks.
+// Thread: the process's main thread, which becomes the UI thread.
 
 #include "platform/ui/launch_args.h"
 #include "platform/ui/launch_description.h"

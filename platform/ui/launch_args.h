@@ -3,6 +3,7 @@
 //   pdf-viewer [FILE.pdf] [--sample] [--scene NAME] [--screenshot OUT.png]
 //              [--size WxH] [--op JSON]... [--state OUT.json] [--a11y-dump OUT.json]
 //              [--help] [--version]
+// Thread: any; a pure parse of the arguments it is given.
 
 #include <cstdint>
 #include <filesystem>

@@ -3,6 +3,7 @@
 // screenshot scenes and the hooks the launcher calls back into. Entries are
 // kept in a fixed order so that every application fills the same shape;
 // entries the launcher does not consult yet are marked "reserved".
+// Thread: built and read on the main thread; the hooks run on the UI thread.
 
 #include <array>
 #include <cstdint>

@@ -1,5 +1,6 @@
 #pragma once
 // A vector path of lines and cubic Bézier curves, and how to stroke it.
+// Thread: any; plain values.
 
 #include <vector>
 

@@ -1,6 +1,7 @@
 #pragma once
 // Themed surfaces: cards with their shadow and edge, the shell's panel
 // ground and borders, and the modal scrim.
+// Thread: UI thread only (drawing).
 
 #include "platform/ui/geometry.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 // Theme tokens: the colours, spacing and type sizes every widget reads.
+// Thread: any; plain values, read by the UI thread's drawing.
 
 #include <cstddef>
 #include <string>

@@ -1,6 +1,7 @@
 #pragma once
 // The transient message: a pill near the bottom of an area that stays for a
 // while and then fades out by itself. Timing comes from the clock passed in.
+// Thread: UI thread only (drawing).
 
 #include <string_view>
 

@@ -1,6 +1,7 @@
 #pragma once
 // Pure helpers of the GTK host's input translation, kept apart so they can
 // be tested without a display.
+// Thread: UI thread only (the GTK host's main loop).
 
 #include <cstdint>
 
