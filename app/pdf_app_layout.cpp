@@ -183,7 +183,7 @@ void PdfApp::ensure_block_layouts(kesa_ui::TextRenderer& text, const std::vector
 
 void PdfApp::update_tooltip(kesa_ui::Instant now) {
     std::optional<kesa_ui::TooltipRegion> region;
-    if (m_pointer && !m_pointer_down) region = ui::toolbar_tooltip(toolbar_view(), *m_pointer);
+    if (m_pointer && !m_pointer_down && !m_tools.color_popup_open) region = ui::toolbar_tooltip(toolbar_view(), *m_pointer);
     m_tooltip.set_region(std::move(region), now);
 }
 

@@ -115,6 +115,12 @@ void PdfApp::paint_password_prompt(kesa_ui::DrawContext& ctx, const FrameLayout&
 void PdfApp::paint_toolbar_and_overlays(kesa_ui::DrawContext& ctx, const FrameLayout& layout,
                                         ui::FrameRecord& record) const {
     ui::draw_toolbar(ctx.scene, ctx.text, ctx.theme, layout.toolbar, record.hits);
+    if (layout.color_popup) {
+        ui::draw_color_popup(ctx.scene, ctx.theme, *layout.color_popup, m_tools.color, m_pointer);
+        record.hits.push({HitKind::ColorPopup}, layout.color_popup->box);
+        for (std::size_t i = 0; i < layout.color_popup->swatches.size(); ++i)
+            record.hits.push({HitKind::ColorPopupSwatch, static_cast<std::uint32_t>(i)}, layout.color_popup->swatches[i]);
+    }
     if (m_session.loaded)
         ui::draw_page_bubble(ctx.scene, ctx.text, ctx.theme, layout.bubble, layout.bubble_label, m_view.text.small,
                              m_bubble.alpha(ctx.now), m_pointer, record.hits);
@@ -127,12 +133,6 @@ void PdfApp::paint_toolbar_and_overlays(kesa_ui::DrawContext& ctx, const FrameLa
     if (m_menu.is_open()) {
         m_menu.draw(ctx.scene, ctx.text, ctx.theme);
         record.hits.push({HitKind::ContextMenu}, m_menu.box());
-    }
-    if (layout.color_popup) {
-        ui::draw_color_popup(ctx.scene, ctx.theme, *layout.color_popup, m_tools.color, m_pointer);
-        record.hits.push({HitKind::ColorPopup}, layout.color_popup->box);
-        for (std::size_t i = 0; i < layout.color_popup->swatches.size(); ++i)
-            record.hits.push({HitKind::ColorPopupSwatch, static_cast<std::uint32_t>(i)}, layout.color_popup->swatches[i]);
     }
     // The rail's page menu takes every press while it is open, wherever it lands.
     if (m_rail.menu_open()) record.hits.push({HitKind::RailMenu}, m_view.regions.window);
