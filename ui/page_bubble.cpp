@@ -19,6 +19,7 @@ constexpr double kChevronSize = 16;
 constexpr double kChevronRoom = 20;  // extra width on each side so the chevrons clear the text
 constexpr double kHoverSpread = 40;
 constexpr double kHoverAbove = 16;
+constexpr double kLayerMargin = 8;  // the pill's shadow reaches 4 out and 2 down
 
 }  // namespace
 
@@ -44,6 +45,8 @@ void draw_page_bubble(kesa_ui::Scene& scene, kesa_ui::TextRenderer& text, const 
                       const PageBubbleGeometry& g, const std::string& label, double text_size, double alpha,
                       std::optional<kesa_ui::Point> pointer, HitList& hits) {
     if (alpha <= 0) return;
+    // The fading layer covers the pill and its shadow only, not the window.
+    scene.push_clip(g.pill.inset(-kLayerMargin));
     scene.push_alpha(alpha);
     kesa_ui::status_bubble::draw_pill(scene, text, theme, g.pill, label, text_size);
     const double cy = g.pill.centre().y;
@@ -57,6 +60,7 @@ void draw_page_bubble(kesa_ui::Scene& scene, kesa_ui::TextRenderer& text, const 
     kesa_ui::status_bubble::draw_chevron(scene, left, kesa_ui::ChevronDirection::Left, ink(g.previous));
     kesa_ui::status_bubble::draw_chevron(scene, right, kesa_ui::ChevronDirection::Right, ink(g.next));
     scene.pop_alpha();
+    scene.pop_clip();
     hits.push({HitKind::Bubble}, g.pill);
     hits.push({HitKind::BubblePrevious}, g.previous);
     hits.push({HitKind::BubbleNext}, g.next);
