@@ -114,7 +114,6 @@ public:
     std::optional<record::RecordDescriptor> annotation_record() const override {
         return m_session.annotation_record;
     }
-    void focus_changed(bool focused) override;
     base::Result<bool> apply_operation(std::string_view type, std::string_view json) override;
     std::optional<std::string> view_state_json() const override;
     // The resources and actions other programs reach (pdf_app_resources.cpp).
@@ -410,6 +409,9 @@ private:
     void recolor_selected(kesa_ui::State& state);
     void delete_selected(kesa_ui::State& state);
     std::vector<kesa_ui::Rect> selection_rects() const;
+
+    // The window gained or lost the keyboard (the Focus event).
+    void focus_changed(bool focused);
 
     void request_redraw() { m_redraw = true; }
 

@@ -133,7 +133,6 @@ void on_active_changed(GObject*, GParamSpec*, gpointer data) {
         gtk_im_context_focus_in(host.im);
     else
         gtk_im_context_focus_out(host.im);
-    host.root().focus_changed(focused);
     deliver(host, Focus{focused});
 }
 

@@ -84,7 +84,6 @@ public:
     virtual std::optional<record::RecordDescriptor> annotation_record() const {
         return std::nullopt;
     }
-    virtual void focus_changed(bool focused) { (void)focused; }
 
     // Applies an operation of `type` given as JSON text, as a script asks
     // (`--op`): true when applied, false when `type` is not one this widget
