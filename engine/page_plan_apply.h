@@ -16,7 +16,8 @@ namespace pdf_viewer::engine {
 // file; an imported entry shows a page of the source with its content hash,
 // loaded from the blob store (and verified) the first time it is needed. An
 // imported page whose bytes are missing, fail verification or do not parse
-// leaves its slot absent until a later plan. Fails, leaving the slots as they
+// as a PDF leaves its slot absent until a later plan; an image that does not
+// decode (over the pixel cap, damaged) is an unreadable page. Fails, leaving the slots as they
 // were, with "the shared page plan needs source bytes unavailable on this
 // device" when a plain entry names a page the opened file does not have.
 // Returns each new slot's page (nullopt for an absent slot).
