@@ -69,6 +69,13 @@ std::optional<std::uint32_t> ensure_source(RasterDocument& document,
 base::Result<std::vector<std::optional<ListedPage>>> apply_page_plan(
     RasterDocument& document, const std::vector<document::PagePlanEntry>& entries,
     const BlobAccess& blobs) {
+    document.set_slots(TRY(resolve_page_plan(document, entries, blobs)));
+    return document.page_list();
+}
+
+base::Result<std::vector<std::optional<SlotTarget>>> resolve_page_plan(
+    RasterDocument& document, const std::vector<document::PagePlanEntry>& entries,
+    const BlobAccess& blobs) {
     std::size_t opened_pages = document.sources().empty() ? 0 : document.sources().front().pages.size();
     for (const auto& entry : entries) {
         if (!entry.imported && (entry.source_page < 1 || entry.source_page > opened_pages))
@@ -89,8 +96,7 @@ base::Result<std::vector<std::optional<ListedPage>>> apply_page_plan(
         }
         slots.push_back(slot);
     }
-    document.set_slots(std::move(slots));
-    return document.page_list();
+    return slots;
 }
 
 }  // namespace pdf_viewer::engine

@@ -25,4 +25,11 @@ base::Result<std::vector<std::optional<ListedPage>>> apply_page_plan(
     RasterDocument& document, const std::vector<document::PagePlanEntry>& entries,
     const BlobAccess& blobs);
 
+// The slots `entries` describe, by the same rules, leaving the document's
+// own slots as they are (imported sources it loads are kept). Errors: those
+// of apply_page_plan.
+base::Result<std::vector<std::optional<SlotTarget>>> resolve_page_plan(
+    RasterDocument& document, const std::vector<document::PagePlanEntry>& entries,
+    const BlobAccess& blobs);
+
 }  // namespace pdf_viewer::engine
