@@ -104,6 +104,7 @@ inline constexpr unsigned long kErrorPassword = 4;
     X(int, FPDFText_CountChars, (FPDF_TEXTPAGE))                                                \
     X(unsigned int, FPDFText_GetUnicode, (FPDF_TEXTPAGE, int))                                  \
     X(FPDF_BOOL, FPDFText_GetLooseCharBox, (FPDF_TEXTPAGE, int, FS_RECTF*))                     \
+    X(int, FPDFText_IsGenerated, (FPDF_TEXTPAGE, int))                                          \
     X(FPDF_BOOKMARK, FPDFBookmark_GetFirstChild, (FPDF_DOCUMENT, FPDF_BOOKMARK))                \
     X(FPDF_BOOKMARK, FPDFBookmark_GetNextSibling, (FPDF_DOCUMENT, FPDF_BOOKMARK))               \
     X(unsigned long, FPDFBookmark_GetTitle, (FPDF_BOOKMARK, void*, unsigned long))              \
