@@ -21,11 +21,13 @@ struct PreparedSave {
 };
 
 // Stages and flattens the pages of the ticket's plan (imported sources load
-// through `blobs`), or the document's current slots when it has none.
-// Errors: those of check_save_path, resolve_page_plan, StagedSave::create
-// and flatten; "the save carries no review content" for a ticket without
-// content.
-base::Result<PreparedSave> prepare_save(RasterDocument& document, const SaveTicket& ticket, const BlobAccess& blobs);
+// through `blobs`), or the document's current slots when it has none; with
+// `protection`, the staged copy is the encrypted one (the plain one never
+// leaves the private directory). Errors: those of check_save_path,
+// resolve_page_plan, StagedSave::create, flatten and write_protected_copy;
+// "the save carries no review content" for a ticket without content.
+base::Result<PreparedSave> prepare_save(RasterDocument& document, const SaveTicket& ticket, const BlobAccess& blobs,
+                                        const CopyProtection* protection = nullptr);
 
 // The prepared saves of every client, by (client, save id).
 class PreparedSaves {

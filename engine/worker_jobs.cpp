@@ -129,7 +129,9 @@ std::optional<WorkerResult> WorkerJobs::run_job(ClientId client, Job& job, const
                 RasterDocument* document = find_document(client, save.ticket.document);
                 if (document == nullptr)
                     return result::SaveFailed{save.ticket, std::string(kDocumentNotActive)};
-                auto prepared = prepare_save(*document, save.ticket, blobs);
+                auto prepared = prepare_save(*document, save.ticket, blobs,
+                                             save.protection ? &*save.protection : nullptr);
+                save.protection.reset();
                 if (!prepared) return result::SaveFailed{save.ticket, prepared.error().message};
                 m_saves.keep(client, std::move(*prepared));
                 return result::SavePrepared{save.ticket};

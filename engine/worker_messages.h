@@ -16,6 +16,7 @@
 #include "engine/open_result.h"
 #include "engine/page_geometry.h"
 #include "engine/picture.h"
+#include "engine/protected_copy.h"
 #include "engine/text_layer.h"
 #include "engine/worker_ids.h"
 #include "platform/base/secret.h"
@@ -93,8 +94,11 @@ struct ApplyPagePlan {
     RequestId plan_id;
     std::vector<document::PagePlanEntry> entries;
 };
+// `protection` encrypts the copy (a protected source's); the worker wipes
+// it once the copy is written, and no result carries it.
 struct Save {
     SaveTicket ticket;
+    std::optional<CopyProtection> protection = std::nullopt;
 };
 struct Import {
     ImportRequest fields;
