@@ -88,6 +88,8 @@ inline constexpr unsigned long kErrorPassword = 4;
     X(int, FPDF_GetPageCount, (FPDF_DOCUMENT))                                                  \
     X(FPDF_BOOL, FPDF_GetPageSizeByIndexF, (FPDF_DOCUMENT, int, FS_SIZEF*))                     \
     X(unsigned long, FPDF_GetMetaText, (FPDF_DOCUMENT, FPDF_BYTESTRING, void*, unsigned long))  \
+    X(int, FPDF_GetSecurityHandlerRevision, (FPDF_DOCUMENT))                                    \
+    X(unsigned long, FPDF_GetDocUserPermissions, (FPDF_DOCUMENT))                               \
     X(FPDF_PAGE, FPDF_LoadPage, (FPDF_DOCUMENT, int))                                           \
     X(void, FPDF_ClosePage, (FPDF_PAGE))                                                        \
     X(float, FPDF_GetPageWidthF, (FPDF_PAGE))                                                   \

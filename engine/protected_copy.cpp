@@ -2,7 +2,11 @@
 
 #include <qpdf/qpdf-c.h>
 
+#include <fmt/format.h>
+#include <string.h>
+
 #include <memory>
+#include <random>
 #include <string>
 
 namespace pdf_viewer::engine {
@@ -23,7 +27,31 @@ base::Status failed(qpdf_data data) {
     return base::fail(base::ErrorKind::Failed, "protecting the saved copy: {}", reason);
 }
 
+// 32 random bytes as hex: an owner password nobody is told.
+base::Secret random_password() {
+    std::random_device device;
+    std::string text;
+    for (int i = 0; i < 8; ++i) text += fmt::format("{:08x}", device());
+    base::Secret secret(text);
+    explicit_bzero(text.data(), text.size());
+    return secret;
+}
+
 }  // namespace
+
+SourceProtection source_protection_from(std::uint32_t user_permissions, bool needs_password) {
+    return {needs_password, (user_permissions & (1u << 2)) != 0, (user_permissions & (1u << 4)) != 0,
+            (user_permissions & (1u << 3)) != 0};
+}
+
+CopyProtection copy_protection_for(const SourceProtection& source, base::Secret password) {
+    CopyProtection protection;
+    if (source.needs_password) protection.user_password = std::move(password);
+    protection.allow_print = source.allow_print;
+    protection.allow_copy = source.allow_copy;
+    protection.allow_modify = source.allow_modify;
+    return protection;
+}
 
 base::Status write_protected_copy(const std::filesystem::path& plain, const std::filesystem::path& out,
                                   const CopyProtection& protection) {
@@ -34,7 +62,10 @@ base::Status write_protected_copy(const std::filesystem::path& plain, const std:
     qpdf_set_suppress_warnings(data.get(), QPDF_TRUE);
     if (qpdf_read(data.get(), plain.c_str(), "") & QPDF_ERRORS) return failed(data.get());
     if (qpdf_init_write(data.get(), out.c_str()) & QPDF_ERRORS) return failed(data.get());
-    const base::Secret& owner = protection.owner_password.empty() ? protection.user_password : protection.owner_password;
+    const bool restricted = !protection.allow_print || !protection.allow_copy || !protection.allow_modify;
+    const base::Secret owner = !protection.owner_password.empty() ? protection.owner_password
+                               : restricted                       ? random_password()
+                                                                  : protection.user_password;
     const QPDF_BOOL copy = protection.allow_copy ? QPDF_TRUE : QPDF_FALSE;
     const QPDF_BOOL modify = protection.allow_modify ? QPDF_TRUE : QPDF_FALSE;
     qpdf_set_r6_encryption_parameters2(data.get(), protection.user_password.c_str(), owner.c_str(),

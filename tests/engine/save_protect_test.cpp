@@ -31,11 +31,17 @@ class SaveProtected : public ::testing::Test {
 
     // Opens `source` with `password`, saves it with one mark to `target`
     // (protected as `protection` says, if at all) and publishes it.
+    // The copy's protection is made from what the open reported, as the
+    // window does, with `password` asked again.
     void save(const fs::path& source, const std::string& password, const fs::path& target,
-              std::optional<CopyProtection> protection) {
+              std::optional<SourceProtection>* reported = nullptr) {
         BlockingClient worker;
-        auto opened = worker.open(source, 30s, base::Secret(password));
+        auto opened = worker.open(source, 30s, password.empty() ? std::nullopt : std::optional(base::Secret(password)));
         ASSERT_TRUE(opened && std::holds_alternative<result::Opened>(*opened));
+        const auto& source_protection = std::get<result::Opened>(*opened).open.protection;
+        if (reported != nullptr) *reported = source_protection;
+        std::optional<CopyProtection> protection;
+        if (source_protection) protection = copy_protection_for(*source_protection, base::Secret(password));
         SaveContent review;
         review.annotations.push_back(
             testing::mark("h1", 1, document::HighlightGeom{40, 60, 100, 50}, document::AnnoColor::Green));
@@ -70,7 +76,11 @@ TEST_F(SaveProtected, TheCopyAsksForItsPasswordAndOpensWithIt) {
     auto source = testing::encrypt_pdf(plain, "protect-source-aes256.pdf", testing::Cipher::Aes_256, "sesame");
     ASSERT_TRUE(source) << source.error().message;
     const fs::path target = m_folder / "minutes-annotated.pdf";
-    save(*source, "sesame", target, CopyProtection{base::Secret("sesame"), {}});
+    std::optional<SourceProtection> reported;
+    save(*source, "sesame", target, &reported);
+    ASSERT_TRUE(reported) << "the open reports the source's protection";
+    EXPECT_TRUE(reported->needs_password);
+    EXPECT_TRUE(reported->allow_print && reported->allow_copy && reported->allow_modify);
 
     BlockingClient reader;
     auto without = reader.open(target, 30s);
@@ -93,22 +103,53 @@ TEST_F(SaveProtected, TheCopyAsksForItsPasswordAndOpensWithIt) {
         EXPECT_EQ(entry.path().filename(), "minutes-annotated.pdf") << "left behind: " << entry.path();
 }
 
-TEST_F(SaveProtected, AnOwnerPasswordAloneRestrictsWithoutAskingOnOpening) {
+// A source with only an owner password opens without asking but restricts
+// what its reader may do: the copy keeps the restrictions, under an owner
+// password nobody holds.
+TEST_F(SaveProtected, RestrictionsWithoutAnOpeningPasswordCarryOver) {
     testing::PdfRecipe recipe;
     recipe.pages = {{"0 0 612 792", 0, "Price list"}};
+    const fs::path plain = testing::write_pdf("protect-owner-plain.pdf", recipe);
+    const fs::path source = m_folder / "prices.pdf";
+    const auto made = testing::run_command("qpdf --encrypt '' 'owner secret' 256 --print=none --extract=n -- '" +
+                                           plain.string() + "' '" + source.string() + "'");
+    ASSERT_EQ(made.status, 0) << made.text;
     const fs::path target = m_folder / "prices-annotated.pdf";
-    CopyProtection protection{base::Secret(), base::Secret("owner secret")};
-    protection.allow_print = false;
-    protection.allow_copy = false;
-    save(testing::write_pdf("protect-owner-source.pdf", recipe), "", target, std::move(protection));
+    std::optional<SourceProtection> reported;
+    save(source, "", target, &reported);
+    ASSERT_TRUE(reported);
+    EXPECT_FALSE(reported->needs_password);
+    EXPECT_FALSE(reported->allow_print);
+    EXPECT_FALSE(reported->allow_copy);
+    EXPECT_TRUE(reported->allow_modify);
 
     BlockingClient reader;
     auto opened = reader.open(target, 30s);
     ASSERT_TRUE(opened && std::holds_alternative<result::Opened>(*opened));
+    const auto& again = std::get<result::Opened>(*opened).open.protection;
+    ASSERT_TRUE(again) << "the copy is protected";
+    EXPECT_FALSE(again->allow_print);
+    EXPECT_FALSE(again->allow_copy);
     const auto shown = testing::run_command("qpdf --show-encryption '" + target.string() + "'");
     EXPECT_NE(shown.text.find("R = 6"), std::string::npos) << shown.text;
-    EXPECT_NE(shown.text.find("print low resolution: not allowed"), std::string::npos) << shown.text;
-    EXPECT_NE(shown.text.find("extract for any purpose: not allowed"), std::string::npos) << shown.text;
+    const auto source_owner =
+        testing::run_command("qpdf --password='owner secret' --show-encryption '" + source.string() + "'");
+    ASSERT_NE(source_owner.text.find("Supplied password is owner password"), std::string::npos) << source_owner.text;
+    const auto copy_owner =
+        testing::run_command("qpdf --password='owner secret' --show-encryption '" + target.string() + "'");
+    EXPECT_NE(copy_owner.text.find("Incorrect password supplied"), std::string::npos)
+        << "the copy's owner password is one nobody holds: " << copy_owner.text;
+}
+
+TEST_F(SaveProtected, APlainSourceReportsNoProtectionAndSavesPlain) {
+    testing::PdfRecipe recipe;
+    recipe.pages = {{"0 0 612 792", 0, "Open letter"}};
+    const fs::path target = m_folder / "letter-annotated.pdf";
+    std::optional<SourceProtection> reported = SourceProtection{};
+    save(testing::write_pdf("protect-plain.pdf", recipe), "", target, &reported);
+    EXPECT_FALSE(reported);
+    const auto shown = testing::run_command("qpdf --show-encryption '" + target.string() + "'");
+    EXPECT_NE(shown.text.find("File is not encrypted"), std::string::npos) << shown.text;
 }
 
 }  // namespace
