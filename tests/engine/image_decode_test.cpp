@@ -140,9 +140,11 @@ constexpr bool kSanitized = false;
 
 // A 500-byte progressive JPEG declaring 60000 x 60000 pixels once made
 // libjpeg allocate its whole coefficient buffer (gigabytes) before the size
-// was checked. Measured in a process of its own.
+// was checked. Measured in a process of its own: under 100 MB, or under
+// 400 MB in a sanitizer build, whose shadow memory and allocator add their
+// own (either is far from the gigabytes of the fault).
 TEST(ImageDecode, HugeDeclaredJpegStaysSmallInMemory) {
-    if (kSanitized) GTEST_SKIP() << "the sanitizers' own memory hides the decoder's";
+    const long limit_kib = (kSanitized ? 400 : 100) * 1024;
     const std::string hostile = testing::with_declared_size(testing::grey_jpeg(16, 16, JpegMode::Progressive), 60000, 60000);
     const auto path = testing::write_temp_file("declares-60000x60000.jpg", hostile);
     const auto run = testing::run_command(std::string(PV_IMAGE_PROBE) + " " + path.string());
@@ -153,7 +155,7 @@ TEST(ImageDecode, HugeDeclaredJpegStaysSmallInMemory) {
     words >> outcome >> peak_kib;
     EXPECT_EQ(outcome, "refused") << run.text;
     EXPECT_GT(peak_kib, 0) << run.text;
-    EXPECT_LT(peak_kib, 100 * 1024) << "peak resident memory in KiB";
+    EXPECT_LT(peak_kib, limit_kib) << "peak resident memory in KiB";
 }
 
 }  // namespace
