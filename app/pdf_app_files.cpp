@@ -144,7 +144,7 @@ bool PdfApp::start_save(const std::string& path) {
     auto save_id = engine::next_request_id();
     if (!save_id) return refuse(fmt::format("Save failed: {}", save_id.error().message));
     auto content = std::make_shared<const engine::SaveContent>(engine::save_content_from(m_review.items()));
-    engine::SaveTicket ticket{*save_id, m_session.raster_doc, path, std::move(content)};
+    engine::SaveTicket ticket{*save_id, m_session.raster_doc, path, std::move(content), m_session.composed.plan};
     if (!m_worker) return refuse(fmt::format("Save failed: {}", kSaveWorkerUnavailable));
     if (auto sent = m_worker->submit(engine::request::Save{ticket}); !sent)
         return refuse(fmt::format("Save failed: {}", sent.error().message));

@@ -123,6 +123,8 @@ void PdfApp::drain_worker_results() {
     using namespace engine::result;
     const engine::RasterDocId doc = m_session.raster_doc;
     for (engine::WorkerResult& result : m_worker->drain()) {
+        // Pages made under another plan than the one shown may be other pages.
+        const engine::RequestId plan = m_session.composed.plan_id;
         if (auto* opened = std::get_if<Opened>(&result)) {
             handle_opened(*opened);
         } else if (auto* failed = std::get_if<OpenFailed>(&result)) {
@@ -137,22 +139,22 @@ void PdfApp::drain_worker_results() {
             m_session.open_ticket.reset();
             request_redraw();
         } else if (auto* picture = std::get_if<PagePicture>(&result)) {
-            if (!m_session.has_raster() || picture->document != doc) continue;
+            if (!m_session.has_raster() || picture->document != doc || picture->plan != plan) continue;
             m_session.cache.store({picture->slot, ui::width_bucket(picture->width)}, picture->picture, m_frame);
             request_redraw();
         } else if (auto* text = std::get_if<PageText>(&result)) {
-            if (!m_session.has_raster() || text->document != doc) continue;
+            if (!m_session.has_raster() || text->document != doc || text->plan != plan) continue;
             m_session.store_text(text->slot + 1, std::move(text->text));
             request_redraw();
         } else if (auto* render_failed = std::get_if<RenderFailed>(&result)) {
-            if (!m_session.has_raster() || render_failed->document != doc) continue;
+            if (!m_session.has_raster() || render_failed->document != doc || render_failed->plan != plan) continue;
             m_session.cache.mark_failed({render_failed->slot, ui::width_bucket(render_failed->width)});
             if (!render_failed->message.empty())
                 set_status_message(
                     fmt::format("Couldn’t render page {}: {}", render_failed->slot + 1, render_failed->message));
             request_redraw();
         } else if (auto* text_failed = std::get_if<TextFailed>(&result)) {
-            if (!m_session.has_raster() || text_failed->document != doc) continue;
+            if (!m_session.has_raster() || text_failed->document != doc || text_failed->plan != plan) continue;
             m_session.cache.mark_text_done(text_failed->slot + 1);
             set_status_message(
                 fmt::format("Couldn’t read text on page {}: {}", text_failed->slot + 1, text_failed->message));

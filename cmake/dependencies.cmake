@@ -23,6 +23,7 @@ pkg_check_modules(POPPLER_CPP REQUIRED IMPORTED_TARGET poppler-cpp)
 # fontconfig, shaped, outlined and subset with HarfBuzz.
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz harfbuzz-subset)
+pkg_check_modules(QPDF REQUIRED IMPORTED_TARGET libqpdf)
 # Without GoogleTest (a machine set up for running the application only) the
 # application and tools still configure and build; the tests are left out.
 if(PV_BUILD_TESTS)

@@ -13,11 +13,13 @@ namespace pdf_viewer::engine {
 
 namespace {
 
+using Slots = std::vector<std::optional<SlotTarget>>;
+
 // Every slot names a readable page of a loaded source.
-base::Status check_slots(const RasterDocument& document) {
+base::Status check_slots(const RasterDocument& document, const Slots& slots) {
     const auto& sources = document.sources();
-    for (std::size_t i = 0; i < document.slot_count(); ++i) {
-        const auto target = document.slot(i);
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        const auto& target = slots[i];
         if (!target)
             return base::fail(base::ErrorKind::NotFound, "page {} is still awaiting imported content", i + 1);
         if (target->source >= sources.size())
@@ -35,14 +37,14 @@ base::Status check_slots(const RasterDocument& document) {
 
 // Copies the slots in runs of consecutive slots from one source, one PDFium
 // call per run.
-base::Status copy_slots(PdfiumOutput& output, const RasterDocument& document) {
+base::Status copy_slots(PdfiumOutput& output, const RasterDocument& document, const Slots& slots) {
     std::size_t start = 0;
-    while (start < document.slot_count()) {
-        const std::uint32_t source = document.slot(start)->source;
+    while (start < slots.size()) {
+        const std::uint32_t source = slots[start]->source;
         std::vector<int> indices;
         std::size_t end = start;
-        for (; end < document.slot_count() && document.slot(end)->source == source; ++end)
-            indices.push_back(static_cast<int>(document.slot(end)->page));
+        for (; end < slots.size() && slots[end]->source == source; ++end)
+            indices.push_back(static_cast<int>(slots[end]->page));
         TRY_STATUS(output.copy_pages(*document.sources()[source].document, indices, static_cast<int>(start)));
         start = end;
     }
@@ -94,21 +96,21 @@ base::Status write_file(const std::filesystem::path& path, const std::string& by
 
 }  // namespace
 
-base::Status flatten(const RasterDocument& document, const SaveContent& content,
+base::Status flatten(const RasterDocument& document, const Slots& slots, const SaveContent& content,
                      const std::filesystem::path& output_path) {
-    TRY_STATUS(check_slots(document));
+    TRY_STATUS(check_slots(document, slots));
     if (document.sources().empty() || !document.sources().front().document)
         return base::fail(base::ErrorKind::NotFound, "page plan references a missing source");
     const PdfiumLibrary& library = document.sources().front().document->library();
     auto start = ProfileClock::now();
     auto output = TRY(PdfiumOutput::create(library));
-    TRY_STATUS(copy_slots(*output, document));
+    TRY_STATUS(copy_slots(*output, document, slots));
     auto file = TRY(PdfFile::read(TRY(output->bytes())));
     profile("  flatten: copy pages", start);
     start = ProfileClock::now();
     const auto helvetica = TRY(PdfiumHelvetica::create(library));
     SaveFonts fonts;
-    const auto drawings = page_drawings(content, document.slot_count(), *helvetica, fonts);
+    const auto drawings = page_drawings(content, slots.size(), *helvetica, fonts);
     profile("  flatten: lay out marks", start);
     start = ProfileClock::now();
     TRY_STATUS(add_marks(file, drawings, fonts));

@@ -14,14 +14,15 @@
 
 namespace pdf_viewer::engine {
 
-// Writes the flattened document to `output`. Errors, the first that occurs:
+// Writes the document composed of `slots` (pages of the document's sources)
+// with the review's marks to `output`. Errors, the first that occurs:
 // "page {n} is still awaiting imported content" (an absent slot); "page plan
 // references a missing source"; "copying page {n} into the output: {error}"
 // (an unreadable page among them); "creating the output document: {error}";
 // "writing the flattened PDF: {error}"; "subsetting {font}"; "saving
 // flattened PDF to {path}: {error}". Nothing is left at `output` that a
 // caller should keep on failure.
-base::Status flatten(const RasterDocument& document, const SaveContent& content,
-                     const std::filesystem::path& output);
+base::Status flatten(const RasterDocument& document, const std::vector<std::optional<SlotTarget>>& slots,
+                     const SaveContent& content, const std::filesystem::path& output);
 
 }  // namespace pdf_viewer::engine

@@ -10,8 +10,15 @@
 
 namespace pdf_viewer::engine {
 
-// Images larger than this many pixels are refused rather than decoded.
+// Images larger than this many pixels are refused (ErrorKind::Refused, the
+// same for PNG and JPEG) from their header, before anything is decoded.
 inline constexpr std::uint64_t kMaxImagePixels = 100'000'000;
+// The most libjpeg may allocate for one image beyond our own RGBA buffer: a
+// progressive image at the pixel cap, three full-size components of 16-bit
+// coefficients, fits; anything asking more fails as corrupt.
+inline constexpr long kMaxJpegWorkBytes = 640L << 20;
+// The most libpng may allocate for one ancillary chunk (text, colour profile).
+inline constexpr std::size_t kMaxImageChunkBytes = 8u << 20;
 
 // The format is detected from the content. Errors carry the decoder's reason
 // ("not a PNG or JPEG image", "truncated PNG data", ...).

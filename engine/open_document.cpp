@@ -144,6 +144,8 @@ Expected open_document(const std::filesystem::path& path, const base::Secret* pa
     std::string title = document.meta_text("Title");
     std::string author = document.meta_text("Author");
     result.subject = document.meta_text("Subject");
+    if (auto permissions = document.user_permissions())
+        result.protection = source_protection_from(*permissions, password != nullptr && !password->empty());
     profile("metadata", metadata_start);
 
     opened.raster = std::make_unique<RasterDocument>(std::move(*source));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "engine/listed_page.h"
 #include "engine/outline_entry.h"
 #include "engine/page_geometry.h"
+#include "engine/protected_copy.h"
 
 namespace pdf_viewer::engine {
 
@@ -23,6 +25,9 @@ struct OpenResult {
     std::vector<ListedPage> page_list; // each slot's size and readability; native only
     std::vector<OutlineEntry> outline; // at most kMaxOutlineEntries; native only
     std::vector<std::string> page_texts; // extracted text per page; fallback only
+    // How the file is protected (encrypted); none for a plain file. A save
+    // protects its copy alike (copy_protection_for) or says it does not.
+    std::optional<SourceProtection> protection;  // native only
 };
 
 }  // namespace pdf_viewer::engine

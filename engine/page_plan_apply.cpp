@@ -1,5 +1,8 @@
 #include "engine/page_plan_apply.h"
 
+#include <spdlog/spdlog.h>
+
+#include "engine/display_document.h"
 #include "engine/pdfium_document.h"
 #include "engine/pdfium_image_page.h"
 #include "engine/render_width.h"
@@ -12,7 +15,8 @@ namespace {
 constexpr std::string_view kContentKindPdf = "pdf";
 
 // Parses verified bytes as a source: a PDF with the open path's checks, or
-// an image page.
+// an image page (one unreadable page, without a document, when the image
+// does not decode).
 std::optional<RasterSource> load_imported_source(const PdfiumLibrary& library,
                                                  const document::ImportedPage& imported,
                                                  std::vector<std::uint8_t> bytes) {
@@ -32,7 +36,16 @@ std::optional<RasterSource> load_imported_source(const PdfiumLibrary& library,
         return source;
     }
     auto image = image_page_document(library, bytes);
-    if (!image) return std::nullopt;
+    if (!image) {
+        // The bytes are here and verified, so waiting would never end: the
+        // page keeps its place and shows as unreadable (an image over the
+        // pixel cap, damaged data).
+        spdlog::warn("imported image {}: {}", imported.hash, image.error().message);
+        const PageSize recorded{imported.width_milli / 1000.0, imported.height_milli / 1000.0};
+        source.pages.push_back(
+            ListedPage{valid_page_size(recorded.width, recorded.height) ? recorded : kDefaultPageSize, true});
+        return source;
+    }
     source.document = std::move(image->document);
     source.pages.push_back(ListedPage{image->size});
     return source;
@@ -56,6 +69,13 @@ std::optional<std::uint32_t> ensure_source(RasterDocument& document,
 base::Result<std::vector<std::optional<ListedPage>>> apply_page_plan(
     RasterDocument& document, const std::vector<document::PagePlanEntry>& entries,
     const BlobAccess& blobs) {
+    document.set_slots(TRY(resolve_page_plan(document, entries, blobs)));
+    return document.page_list();
+}
+
+base::Result<std::vector<std::optional<SlotTarget>>> resolve_page_plan(
+    RasterDocument& document, const std::vector<document::PagePlanEntry>& entries,
+    const BlobAccess& blobs) {
     std::size_t opened_pages = document.sources().empty() ? 0 : document.sources().front().pages.size();
     for (const auto& entry : entries) {
         if (!entry.imported && (entry.source_page < 1 || entry.source_page > opened_pages))
@@ -76,8 +96,7 @@ base::Result<std::vector<std::optional<ListedPage>>> apply_page_plan(
         }
         slots.push_back(slot);
     }
-    document.set_slots(std::move(slots));
-    return document.page_list();
+    return slots;
 }
 
 }  // namespace pdf_viewer::engine

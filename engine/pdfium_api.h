@@ -88,6 +88,8 @@ inline constexpr unsigned long kErrorPassword = 4;
     X(int, FPDF_GetPageCount, (FPDF_DOCUMENT))                                                  \
     X(FPDF_BOOL, FPDF_GetPageSizeByIndexF, (FPDF_DOCUMENT, int, FS_SIZEF*))                     \
     X(unsigned long, FPDF_GetMetaText, (FPDF_DOCUMENT, FPDF_BYTESTRING, void*, unsigned long))  \
+    X(int, FPDF_GetSecurityHandlerRevision, (FPDF_DOCUMENT))                                    \
+    X(unsigned long, FPDF_GetDocUserPermissions, (FPDF_DOCUMENT))                               \
     X(FPDF_PAGE, FPDF_LoadPage, (FPDF_DOCUMENT, int))                                           \
     X(void, FPDF_ClosePage, (FPDF_PAGE))                                                        \
     X(float, FPDF_GetPageWidthF, (FPDF_PAGE))                                                   \
@@ -104,6 +106,7 @@ inline constexpr unsigned long kErrorPassword = 4;
     X(int, FPDFText_CountChars, (FPDF_TEXTPAGE))                                                \
     X(unsigned int, FPDFText_GetUnicode, (FPDF_TEXTPAGE, int))                                  \
     X(FPDF_BOOL, FPDFText_GetLooseCharBox, (FPDF_TEXTPAGE, int, FS_RECTF*))                     \
+    X(int, FPDFText_IsGenerated, (FPDF_TEXTPAGE, int))                                          \
     X(FPDF_BOOKMARK, FPDFBookmark_GetFirstChild, (FPDF_DOCUMENT, FPDF_BOOKMARK))                \
     X(FPDF_BOOKMARK, FPDFBookmark_GetNextSibling, (FPDF_DOCUMENT, FPDF_BOOKMARK))               \
     X(unsigned long, FPDFBookmark_GetTitle, (FPDF_BOOKMARK, void*, unsigned long))              \

@@ -49,6 +49,13 @@ base::Result<PageSize> PdfiumDocument::page_size(int index) const {
     return PageSize{static_cast<double>(size.width), static_cast<double>(size.height)};
 }
 
+std::optional<std::uint32_t> PdfiumDocument::user_permissions() const {
+    return m_library->with_lock([&](const PdfiumApi& api) -> std::optional<std::uint32_t> {
+        if (api.FPDF_GetSecurityHandlerRevision(m_handle) < 0) return std::nullopt;
+        return static_cast<std::uint32_t>(api.FPDF_GetDocUserPermissions(m_handle));
+    });
+}
+
 std::string PdfiumDocument::meta_text(const char* key) const {
     // Bounded: metadata texts beyond 64 KiB are not worth keeping.
     constexpr unsigned long kMaxBytes = 65536;

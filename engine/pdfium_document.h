@@ -43,6 +43,9 @@ public:
     // The document information entry `key` ("Title", "Author", ...) as
     // UTF-8; empty when missing or unreadable.
     std::string meta_text(const char* key) const;
+    // The permission bits (the file's /P) a reader without the owner
+    // password has; none for a file that is not encrypted.
+    std::optional<std::uint32_t> user_permissions() const;
 
     const PdfiumLibrary& library() const { return *m_library; }
     pdfium::FPDF_DOCUMENT handle() const { return m_handle; }

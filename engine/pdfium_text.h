@@ -9,7 +9,8 @@ namespace pdf_viewer::engine {
 // The characters of page `index` with their loose boxes converted to page
 // space through the page's rotation and box origin. Characters whose value is
 // 0 or not a Unicode scalar value are left out; a character without a box
-// keeps its place with a zero box. An unreadable page, or one with more than
+// keeps its place with a zero box. Spaces and line breaks PDFium invents
+// around combining marks are left out (invented_breaks.h). An unreadable page, or one with more than
 // kMaxTextLayerChars characters, gives an empty layer.
 TextLayer extract_text_layer(const PdfiumDocument& document, int index);
 

@@ -15,6 +15,7 @@
 #include "engine/listed_page.h"
 #include "engine/page_geometry.h"
 #include "engine/picture_cache.h"
+#include "engine/strong_id.h"
 #include "engine/text_layer.h"
 
 namespace pdf_viewer::engine {
@@ -51,6 +52,10 @@ public:
     std::optional<SlotTarget> slot(std::size_t index) const;
     const std::vector<std::optional<SlotTarget>>& slots() const { return m_slots; }
     void set_slots(std::vector<std::optional<SlotTarget>> slots) { m_slots = std::move(slots); }
+    // The ticket of the page plan the slots were last set from; none (0)
+    // while they show the opened file's own order.
+    RequestId plan() const { return m_plan; }
+    void set_plan(RequestId plan) { m_plan = plan; }
 
     // Each slot's page in order; nullopt for an absent slot.
     std::vector<std::optional<ListedPage>> page_list() const;
@@ -74,6 +79,7 @@ private:
 
     std::vector<RasterSource> m_sources;
     std::vector<std::optional<SlotTarget>> m_slots;
+    RequestId m_plan;
     PictureCache m_pictures;
     std::map<std::pair<std::uint32_t, std::uint32_t>, SharedTextLayer> m_texts;
 };

@@ -3,17 +3,30 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/flatten.h"
+#include "engine/page_plan_apply.h"
 #include "engine/pdf_profile.h"
 #include "engine/worker_errors.h"
 
 namespace pdf_viewer::engine {
 
-base::Result<PreparedSave> prepare_save(const RasterDocument& document, const SaveTicket& ticket) {
+base::Result<PreparedSave> prepare_save(RasterDocument& document, const SaveTicket& ticket, const BlobAccess& blobs,
+                                        const CopyProtection* protection) {
     if (!ticket.content) return base::fail(base::ErrorKind::Failed, "the save carries no review content");
     TRY_STATUS(check_save_path(ticket.target));
+    // The marks' page numbers refer to the plan the save was submitted with;
+    // a plan the worker took since must not move them.
+    const auto slots = ticket.plan ? TRY(resolve_page_plan(document, *ticket.plan, blobs)) : document.slots();
     auto start = ProfileClock::now();
     auto staged = TRY(StagedSave::create(ticket.target, ticket.save_id));
-    TRY_STATUS(flatten(document, *ticket.content, staged->file()));
+    if (protection == nullptr) {
+        TRY_STATUS(flatten(document, slots, *ticket.content, staged->file()));
+    } else {
+        const auto plain = staged->directory() / "unprotected.pdf";
+        TRY_STATUS(flatten(document, slots, *ticket.content, plain));
+        TRY_STATUS(write_protected_copy(plain, staged->file(), *protection));
+        std::error_code ignored;
+        std::filesystem::remove(plain, ignored);
+    }
     profile("flatten (annotated save)", start);
     return PreparedSave{ticket, std::move(staged)};
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <utility>
 
+#include "engine/blob_access.h"
 #include "engine/raster_document.h"
 #include "engine/save_staging.h"
 #include "engine/worker_messages.h"
@@ -19,10 +20,14 @@ struct PreparedSave {
     std::unique_ptr<StagedSave> staged;  // removes the private directory when dropped
 };
 
-// Stages and flattens. Errors: those of check_save_path, StagedSave::create
-// and flatten; "the save carries no review content" for a ticket without
-// content.
-base::Result<PreparedSave> prepare_save(const RasterDocument& document, const SaveTicket& ticket);
+// Stages and flattens the pages of the ticket's plan (imported sources load
+// through `blobs`), or the document's current slots when it has none; with
+// `protection`, the staged copy is the encrypted one (the plain one never
+// leaves the private directory). Errors: those of check_save_path,
+// resolve_page_plan, StagedSave::create, flatten and write_protected_copy;
+// "the save carries no review content" for a ticket without content.
+base::Result<PreparedSave> prepare_save(RasterDocument& document, const SaveTicket& ticket, const BlobAccess& blobs,
+                                        const CopyProtection* protection = nullptr);
 
 // The prepared saves of every client, by (client, save id).
 class PreparedSaves {

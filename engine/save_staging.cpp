@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <spdlog/spdlog.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,6 +31,20 @@ std::optional<std::string_view> sync_path(const fs::path& path, int flags) {
     ::close(fd);
     if (!flushed) return "flush";
     return std::nullopt;
+}
+
+// The saved file takes the place of the one at `destination`: it keeps that
+// file's owner and group where we may set them, and its mode (after the
+// owner, which would clear set-id bits). A new destination keeps the mode the
+// staged file was created with, 0666 less the umask, as any new document.
+void take_place_of(const fs::path& written, const fs::path& destination) {
+    struct stat existing {};
+    if (::stat(destination.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode)) return;
+    if (::chown(written.c_str(), existing.st_uid, existing.st_gid) != 0 &&
+        ::chown(written.c_str(), static_cast<uid_t>(-1), existing.st_gid) != 0)
+        spdlog::info("the saved copy of {} belongs to this user and group", destination.string());
+    if (::chmod(written.c_str(), existing.st_mode & 07777) != 0)
+        spdlog::warn("the saved copy of {} could not take its mode", destination.string());
 }
 
 }  // namespace
@@ -63,6 +79,7 @@ StagedSave::~StagedSave() {
 
 base::Status StagedSave::publish(const fs::path& destination) {
     const fs::path written = file();
+    take_place_of(written, destination);
     if (auto failed = sync_path(written, 0))
         return base::fail(base::ErrorKind::Io, "{} private save {}",
                           *failed == "open" ? "opening" : "flushing", written.string());

@@ -3,7 +3,9 @@
 // ".kesa-pdf-{id}-XXXXXX" (mode 0700) next to the destination, holding
 // "document.pdf". Publishing flushes the file and the directory, renames the
 // file onto the destination and flushes the destination's folder, so the
-// destination is only ever the old file or the complete new one. Thread:
+// destination is only ever the old file or the complete new one. A replaced
+// file's mode, and its owner and group where the process may set them, carry
+// over to the new one; a new file gets 0666 less the umask. Thread:
 // worker only (check_save_path: any).
 
 #include <filesystem>

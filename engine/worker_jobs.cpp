@@ -14,18 +14,19 @@ namespace pdf_viewer::engine {
 namespace {
 
 // The failure result of a job that threw: the job's own failure kind with
-// the exception's text. Jobs without results end silently.
-std::optional<WorkerResult> failure_result(const Job& job, std::string message) {
+// the exception's text, pages under the document's plan `plan`. Jobs without
+// results end silently.
+std::optional<WorkerResult> failure_result(const Job& job, std::string message, RequestId plan) {
     return std::visit(
         base::Overloaded{
             [&](const request::Open& r) -> std::optional<WorkerResult> {
                 return result::OpenFailed{r.request_id, std::move(message), OpenErrorKind::Other};
             },
             [&](const request::RenderPage& r) -> std::optional<WorkerResult> {
-                return result::RenderFailed{r.document, r.slot, r.width, std::move(message)};
+                return result::RenderFailed{r.document, r.slot, r.width, std::move(message), plan};
             },
             [&](const request::ExtractText& r) -> std::optional<WorkerResult> {
-                return result::TextFailed{r.document, r.slot, std::move(message)};
+                return result::TextFailed{r.document, r.slot, std::move(message), plan};
             },
             [&](const request::ApplyPagePlan& r) -> std::optional<WorkerResult> {
                 return result::PlanFailed{r.document, r.plan_id, std::move(message)};
@@ -56,15 +57,23 @@ RasterDocument* WorkerJobs::find_document(ClientId client, RasterDocId document)
     return it == per_client->second.end() ? nullptr : it->second.get();
 }
 
+RequestId WorkerJobs::plan_of(ClientId client, const Job& job) {
+    RasterDocId document;
+    if (const auto* render = std::get_if<request::RenderPage>(&job.work)) document = render->document;
+    if (const auto* text = std::get_if<request::ExtractText>(&job.work)) document = text->document;
+    const RasterDocument* found = find_document(client, document);
+    return found ? found->plan() : RequestId{};
+}
+
 std::optional<WorkerResult> WorkerJobs::run(Job& job, const BlobAccess& blobs) {
     try {
         return run_job(job.client, job, blobs);
     } catch (const std::exception& error) {
         spdlog::error("PDF worker job failed: {}", error.what());
-        return failure_result(job, error.what());
+        return failure_result(job, error.what(), plan_of(job.client, job));
     } catch (...) {
         spdlog::error("PDF worker job failed with an unknown error");
-        return failure_result(job, "the PDF worker job failed");
+        return failure_result(job, "the PDF worker job failed", plan_of(job.client, job));
     }
 }
 
@@ -94,17 +103,18 @@ std::optional<WorkerResult> WorkerJobs::run_job(ClientId client, Job& job, const
                 RasterDocument* document = find_document(client, render.document);
                 if (document == nullptr)
                     return result::RenderFailed{render.document, render.slot, render.width,
-                                                std::string(kDocumentNotActive)};
+                                                std::string(kDocumentNotActive), {}};
                 auto rendered = document->render(render.slot, render.width);
-                if (!rendered) return result::RenderFailed{render.document, render.slot, render.width, {}};
+                if (!rendered)
+                    return result::RenderFailed{render.document, render.slot, render.width, {}, document->plan()};
                 return result::PagePicture{render.document, render.slot, render.width,
-                                           std::move(rendered->picture)};
+                                           std::move(rendered->picture), document->plan()};
             },
             [&](request::ExtractText& text) -> std::optional<WorkerResult> {
                 RasterDocument* document = find_document(client, text.document);
                 if (document == nullptr)
-                    return result::TextFailed{text.document, text.slot, std::string(kDocumentNotActive)};
-                return result::PageText{text.document, text.slot, document->text(text.slot)};
+                    return result::TextFailed{text.document, text.slot, std::string(kDocumentNotActive), {}};
+                return result::PageText{text.document, text.slot, document->text(text.slot), document->plan()};
             },
             [&](request::ApplyPagePlan& plan) -> std::optional<WorkerResult> {
                 RasterDocument* document = find_document(client, plan.document);
@@ -112,13 +122,16 @@ std::optional<WorkerResult> WorkerJobs::run_job(ClientId client, Job& job, const
                     return result::PlanFailed{plan.document, plan.plan_id, std::string(kDocumentNotActive)};
                 auto pages = apply_page_plan(*document, plan.entries, blobs);
                 if (!pages) return result::PlanFailed{plan.document, plan.plan_id, pages.error().message};
+                document->set_plan(plan.plan_id);
                 return result::PlanApplied{plan.document, plan.plan_id, std::move(*pages)};
             },
             [&](request::Save& save) -> std::optional<WorkerResult> {
                 RasterDocument* document = find_document(client, save.ticket.document);
                 if (document == nullptr)
                     return result::SaveFailed{save.ticket, std::string(kDocumentNotActive)};
-                auto prepared = prepare_save(*document, save.ticket);
+                auto prepared = prepare_save(*document, save.ticket, blobs,
+                                             save.protection ? &*save.protection : nullptr);
+                save.protection.reset();
                 if (!prepared) return result::SaveFailed{save.ticket, prepared.error().message};
                 m_saves.keep(client, std::move(*prepared));
                 return result::SavePrepared{save.ticket};

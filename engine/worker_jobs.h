@@ -23,6 +23,8 @@ public:
 
 private:
     RasterDocument* find_document(ClientId client, RasterDocId document);
+    // The plan of the document a page job names; none when it has none.
+    RequestId plan_of(ClientId client, const Job& job);
     std::optional<WorkerResult> run_job(ClientId client, Job& job, const BlobAccess& blobs);
 
     // Raster documents per client, keyed by the id of the Open that made them.

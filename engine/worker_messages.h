@@ -16,6 +16,7 @@
 #include "engine/open_result.h"
 #include "engine/page_geometry.h"
 #include "engine/picture.h"
+#include "engine/protected_copy.h"
 #include "engine/text_layer.h"
 #include "engine/worker_ids.h"
 #include "platform/base/secret.h"
@@ -31,6 +32,11 @@ struct SaveTicket {
     RasterDocId document;
     std::filesystem::path target;
     std::shared_ptr<const SaveContent> content;  // shared read-only with the UI
+    // The page plan the content's page numbers refer to, as it was when the
+    // save was submitted; the worker may have taken a newer plan before it
+    // runs the save. None: the pages as the worker shows them then (for a
+    // caller that composes and saves in one sequence).
+    std::optional<std::vector<document::PagePlanEntry>> plan = std::nullopt;
 
     // Tickets are compared by identity of the save, not by content.
     bool same_save(const SaveTicket& other) const {
@@ -88,8 +94,11 @@ struct ApplyPagePlan {
     RequestId plan_id;
     std::vector<document::PagePlanEntry> entries;
 };
+// `protection` encrypts the copy (a protected source's); the worker wipes
+// it once the copy is written, and no result carries it.
 struct Save {
     SaveTicket ticket;
+    std::optional<CopyProtection> protection = std::nullopt;
 };
 struct Import {
     ImportRequest fields;
@@ -125,6 +134,12 @@ struct OpenFailed {
 struct SupersededOpen {
     request::Open open;
 };
+// Pictures and texts (and their failures) name the page plan their slot was
+// resolved under: `plan` is the ticket of the last ApplyPagePlan the document
+// took before the job ran, none (0) while it shows the file's own order. A
+// client that has taken a newer plan, or not yet the one named, drops them:
+// the slot may hold another page now.
+//
 // `width` is the normalised requested width; the picture may be narrower
 // when the page is too tall for the pixel cap.
 struct PagePicture {
@@ -132,22 +147,26 @@ struct PagePicture {
     std::uint32_t slot = 0;
     std::uint32_t width = 0;
     SharedPicture picture;
+    RequestId plan;
 };
 struct PageText {
     RasterDocId document;
     std::uint32_t slot = 0;
     SharedTextLayer text;
+    RequestId plan;
 };
 struct RenderFailed {
     RasterDocId document;
     std::uint32_t slot = 0;
     std::uint32_t width = 0;
     std::string message;  // empty when the page simply has no picture
+    RequestId plan;
 };
 struct TextFailed {
     RasterDocId document;
     std::uint32_t slot = 0;
     std::string message;
+    RequestId plan;
 };
 struct PlanApplied {
     RasterDocId document;

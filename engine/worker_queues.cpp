@@ -253,9 +253,9 @@ void WorkerQueues::post_large(ClientId client, WorkerResult result) {
     if (bytes > kMaxLargeResultBytes) {
         if (auto* picture = std::get_if<result::PagePicture>(&result)) {
             result = result::RenderFailed{picture->document, picture->slot, picture->width,
-                                          std::string(kPictureTooLarge)};
+                                          std::string(kPictureTooLarge), picture->plan};
         } else if (auto* text = std::get_if<result::PageText>(&result)) {
-            result = result::TextFailed{text->document, text->slot, std::string(kTextTooLarge)};
+            result = result::TextFailed{text->document, text->slot, std::string(kTextTooLarge), text->plan};
         }
         bytes = measure(result);
     }

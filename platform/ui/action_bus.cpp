@@ -9,6 +9,7 @@
 #include <spdlog/spdlog.h>
 
 #include "platform/actions/action_json.h"
+#include "platform/actions/action_json_arguments.h"
 #include "platform/ui/action_surface.h"
 
 namespace kesa_ui {
@@ -31,25 +32,6 @@ std::string introspection(const std::string& interface_name) {
 
 void reply(GDBusMethodInvocation* call, const Json& json) {
     g_dbus_method_invocation_return_value(call, g_variant_new("(s)", json.dump().c_str()));
-}
-
-// The Invoke arguments as an invocation: the JSON object's members are the
-// action's arguments, but for "confirm", which confirms a destructive action.
-std::expected<kesa_actions::Invocation, kesa_actions::InvokeError> invocation_from(const char* action,
-                                                                                 const char* arguments) {
-    const kesa_actions::InvokeError bad{std::string(kesa_actions::kInvalidArguments),
-                                        "the arguments must be a JSON object"};
-    nlohmann::json members = nlohmann::json::parse(*arguments ? arguments : "{}", nullptr, false);
-    if (members.is_discarded() || !members.is_object()) return std::unexpected(bad);
-    kesa_actions::Invocation invocation{action, {}, false};
-    if (auto it = members.find(kesa_actions::kConfirmMember); it != members.end()) {
-        invocation.confirmed = it->is_boolean() && it->get<bool>();
-        members.erase(it);
-    }
-    auto args = kesa_actions::ActionArgs::from_json(members);
-    if (!args) return std::unexpected(bad);
-    invocation.args = std::move(*args);
-    return invocation;
 }
 
 }  // namespace
@@ -95,7 +77,7 @@ void ActionBus::Impl::handle(const gchar* method, GVariant* parameters, GDBusMet
 void ActionBus::Impl::handle_invoke(GVariant* parameters, GDBusMethodInvocation* call) {
     const char *address = nullptr, *action = nullptr, *arguments = nullptr;
     g_variant_get(parameters, "(&s&s&s)", &address, &action, &arguments);
-    auto invocation = invocation_from(action, arguments);
+    auto invocation = kesa_actions::invocation_from_json(action, arguments);
     if (!invocation) return reply(call, kesa_actions::refusal_json(invocation.error()));
     const kesa_actions::InvocationId id{static_cast<std::uint64_t>(getpid()), next_invocation++};
     auto outcome = invoke(surface, address, *invocation, id, state);

@@ -16,7 +16,7 @@ result::PagePicture picture_result(std::uint32_t slot, std::size_t bytes, std::u
     picture->width = 1;
     picture->height = static_cast<std::uint32_t>(bytes / 4);
     picture->rgba.resize(bytes);
-    return {kDoc, slot, width, std::move(picture)};
+    return {kDoc, slot, width, std::move(picture), RequestId{}};
 }
 
 std::string error_of(const base::Status& status) { return status ? std::string() : status.error().message; }

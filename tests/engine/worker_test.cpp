@@ -9,6 +9,7 @@
 #include "platform/store/sha256_hex.h"
 #include "tests/engine/encrypted_pdf.h"
 #include "tests/engine/grey_png.h"
+#include "tests/engine/image_fixtures.h"
 #include "tests/engine/pdf_builder.h"
 
 namespace pdf_viewer::engine {
@@ -195,6 +196,8 @@ TEST_F(Worker, ImportFailuresCarryTheirMessages) {
     const std::vector<Case> cases{
         {"empty.pdf", "", "the import file is empty"},
         {"notes.png", "just text", "decoding the image: not a PNG or JPEG image"},
+        {"huge.jpg", testing::with_declared_size(testing::grey_jpeg(16, 16, testing::JpegMode::Progressive), 60000, 60000),
+         "decoding the image: the image is 60000 x 60000 pixels; images up to 100000000 pixels are accepted"},
         {"truncated.pdf", pdf.substr(0, 40) + std::string(4, '\x89'), "the file is not a readable PDF"},
     };
     for (const auto& c : cases) {
@@ -208,6 +211,29 @@ TEST_F(Worker, ImportFailuresCarryTheirMessages) {
         ASSERT_TRUE(hash);
         EXPECT_EQ(store->state(*hash), vdoc::blobstore::kAbsent) << c.name << ": failed imports store nothing";
     }
+}
+
+// A member's image that the importer's check would have refused can still
+// arrive through the room (an older build, a hostile member): its page keeps
+// its place as an unreadable page instead of waiting for content forever.
+TEST_F(Worker, ImageOverThePixelCapInAPlanIsAnUnreadablePage) {
+    auto store = vdoc::blobstore::BlobStore::in_memory();
+    BlockingClient worker(blob_access_from(store));
+    RasterDocId document = open(worker, two_page_pdf());
+    const std::string hostile =
+        testing::with_declared_size(testing::grey_jpeg(16, 16, testing::JpegMode::Progressive), 60000, 60000);
+    auto hash = store->put(std::vector<std::uint8_t>(hostile.begin(), hostile.end()));
+    ASSERT_TRUE(hash);
+    const document::ImportedPage imported{*hash, "image", 1, 612000, 612000};
+    ASSERT_TRUE(worker.client().submit(request::ApplyPagePlan{
+        document, plan_id(), {{"source-1", 1, std::nullopt}, {"import-1", 1, imported}}}));
+    auto applied = wait_for<result::PlanApplied>(worker);
+    ASSERT_EQ(applied.pages.size(), 2u);
+    ASSERT_TRUE(applied.pages[1]) << "the page must not wait for content it already has";
+    EXPECT_TRUE(applied.pages[1]->unreadable);
+    ASSERT_TRUE(worker.client().submit(request::RenderPage{document, 1, 600}));
+    auto render = wait_for<result::RenderFailed>(worker);
+    EXPECT_EQ(render.slot, 1u);
 }
 
 // Each composition is answered under its own ticket, so a client that sent a
