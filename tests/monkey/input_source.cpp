@@ -182,9 +182,10 @@ Gesture InputSource::drag(std::uint32_t width, std::uint32_t height) {
                                                  from.y + (to.y - from.y) * t + uniform(-4, 4)},
                                                 mods});
     }
-    // Now and then the release is lost (the pointer left the window) or a key interrupts.
+    // Now and then a key or the window losing focus interrupts the drag.
     if (pick(15) == 0) g.events.push_back(Key{"Escape", "", kesa_ui::kModNone, false});
-    if (pick(20) != 0) g.events.push_back(kesa_ui::PointerRelease{to, 1, mods});
+    if (pick(20) == 0) g.events.push_back(kesa_ui::Focus{false});
+    g.events.push_back(kesa_ui::PointerRelease{to, 1, mods});
     return g;
 }
 

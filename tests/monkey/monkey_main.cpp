@@ -1,6 +1,7 @@
-// pv_monkey [EVENTS] [SEED] [--trace]: drives a headless window with random
-// input and checks that nothing crashes, leaks, loses review changes, leaves
-// its bounds or hangs. Without a seed one is drawn and printed.
+// pv_monkey [EVENTS] [SEED] [--trace] [--keep-going]: drives a headless
+// window with random input and checks that nothing crashes, leaks, loses
+// review changes, leaves its bounds or hangs. Without a seed one is drawn
+// and printed.
 
 #include <charconv>
 #include <random>
@@ -26,13 +27,13 @@ int main(int argc, char** argv) {
     int positional = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg == "--trace") {
-            options.trace = true;
+        if (arg == "--trace" || arg == "--keep-going") {
+            (arg == "--trace" ? options.trace : options.keep_going) = true;
             continue;
         }
         std::uint64_t value = 0;
         if (!parse_number(arg, value) || positional >= 2) {
-            fmt::print(stderr, "usage: {} [EVENTS] [SEED] [--trace]\n", argv[0]);
+            fmt::print(stderr, "usage: {} [EVENTS] [SEED] [--trace] [--keep-going]\n", argv[0]);
             return 2;
         }
         (positional++ == 0 ? options.events : options.seed) = value;

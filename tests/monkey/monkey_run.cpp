@@ -63,9 +63,7 @@ public:
 
     std::optional<Fault> run();
     void print_report(Clock::duration wall) const;
-    const std::deque<std::string>& last_steps() const { return m_last_steps; }
-    std::uint64_t step() const { return m_step; }
-    std::uint64_t events() const { return m_events; }
+    void print_fault(const Fault& fault) const;
 
 private:
     std::optional<Fault> open_window();
@@ -78,6 +76,8 @@ private:
     std::optional<Fault> check_view();
     std::optional<Fault> open_fixture(std::size_t index, bool with_password);
     std::optional<Fault> collaborate();
+    // Closes the window that met a fault (its changes still checked) and opens another.
+    std::optional<Fault> recover();
 
     kesa_ui::FrameHarness& harness() { return *m_window->harness; }
     kesa_ui::Widget& root() { return harness().root(); }
@@ -95,6 +95,7 @@ private:
     std::deque<std::string> m_last_steps;
     FrameTimes m_frames;
     std::uint64_t m_events = 0;
+    std::size_t m_faults = 0;
     std::size_t m_windows = 0, m_opens = 0, m_checked_changes = 0;
 };
 
@@ -195,8 +196,10 @@ std::optional<Fault> Run::settle() {
         if (root().busy()) std::this_thread::sleep_for(milliseconds(2));
         harness().state().clock().advance(kFrameStep);
     } while (Clock::now() < deadline);
-    return Fault{fmt::format("the window was still busy or animating after {} s",
-                             std::chrono::duration_cast<std::chrono::seconds>(m_options.settle_limit).count())};
+    return Fault{fmt::format("the window did not settle in {} s (busy {}, needs_frame {}, needs_redraw {}); view {}",
+                             std::chrono::duration_cast<std::chrono::seconds>(m_options.settle_limit).count(),
+                             root().busy(), root().needs_frame(), root().needs_redraw(),
+                             root().view_state_json().value_or("none"))};
 }
 
 std::optional<Fault> Run::collaborate() {
@@ -257,7 +260,13 @@ std::optional<Fault> Run::run() {
         note_step_for_crash_report(line);
         m_last_steps.push_back(std::move(line));
         if (m_last_steps.size() > kKeptSteps) m_last_steps.pop_front();
-        if (auto fault = take(step)) return fault;
+        if (auto fault = take(step)) {
+            if (!m_options.keep_going) return fault;
+            print_fault(*fault);
+            ++m_faults;
+            // A fresh window, so one stuck window does not repeat its fault at every step.
+            if (auto again = recover()) return again;
+        }
     }
     --m_step;  // the last step taken
     if (auto fault = close_window()) return fault;
@@ -267,7 +276,24 @@ std::optional<Fault> Run::run() {
     if (!missing) return Fault{"reading the room after the second writer closed: " + missing.error().message};
     if (*missing > 0) return Fault{"changes the second writer made are lost after a reload:\n" + report};
     m_checked_changes += m_collaborator.ledger().change_count();
+    if (m_faults > 0) return Fault{fmt::format("{} faults, each printed where it happened", m_faults)};
     return std::nullopt;
+}
+
+std::optional<Fault> Run::recover() {
+    if (auto fault = close_window()) {
+        print_fault(*fault);
+        ++m_faults;
+        m_window.reset();
+    }
+    return open_window();
+}
+
+void Run::print_fault(const Fault& fault) const {
+    fmt::print("monkey: FAULT at step {}, event {} (seed {}): {}\n", m_step, m_events, m_options.seed, fault.message);
+    fmt::print("monkey: the last steps:\n");
+    for (const std::string& line : m_last_steps) fmt::print("{}\n", line);
+    std::fflush(stdout);
 }
 
 void Run::print_report(Clock::duration wall) const {
@@ -305,10 +331,7 @@ int run_monkey(const RunOptions& options) {
         fault = run.run();
         run.print_report(Clock::now() - started);
         if (fault) {
-            fmt::print("monkey: FAULT at step {}, event {} (seed {}): {}\n", run.step(), run.events(), options.seed,
-                       fault->message);
-            fmt::print("monkey: the last steps:\n");
-            for (const std::string& line : run.last_steps()) fmt::print("{}\n", line);
+            run.print_fault(*fault);
             fmt::print("monkey: replay with scripts/monkey {} {}\n", options.events, options.seed);
         }
     }

@@ -15,6 +15,8 @@ struct RunOptions {
     std::uint64_t events = 1000;
     std::uint64_t seed = 1;
     bool trace = false;  // print every step as it is taken
+    // Print each fault and go on with a fresh window instead of stopping at the first.
+    bool keep_going = false;
     // A frame that takes longer counts as a hang.
     std::chrono::milliseconds frame_limit{5000};
     // How long the window may stay busy (opening, rendering) once left alone.
