@@ -1,7 +1,7 @@
-// pv_monkey [EVENTS] [SEED] [--trace] [--keep-going]: drives a headless
-// window with random input and checks that nothing crashes, leaks, loses
-// review changes, leaves its bounds or hangs. Without a seed one is drawn
-// and printed.
+// pv_monkey [EVENTS] [SEED] [--trace] [--keep-going] [--settle-limit SECONDS]:
+// drives a headless window with random input and checks that nothing
+// crashes, leaks, loses review changes, leaves its bounds or hangs. Without
+// a seed one is drawn and printed.
 
 #include <charconv>
 #include <random>
@@ -19,6 +19,11 @@ bool parse_number(std::string_view text, std::uint64_t& out) {
     return error == std::errc{} && end == text.data() + text.size();
 }
 
+int usage(const char* program) {
+    fmt::print(stderr, "usage: {} [EVENTS] [SEED] [--trace] [--keep-going] [--settle-limit SECONDS]\n", program);
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -31,11 +36,14 @@ int main(int argc, char** argv) {
             (arg == "--trace" ? options.trace : options.keep_going) = true;
             continue;
         }
-        std::uint64_t value = 0;
-        if (!parse_number(arg, value) || positional >= 2) {
-            fmt::print(stderr, "usage: {} [EVENTS] [SEED] [--trace] [--keep-going]\n", argv[0]);
-            return 2;
+        if (arg == "--settle-limit" && i + 1 < argc) {
+            std::uint64_t seconds = 0;
+            if (!parse_number(argv[++i], seconds) || seconds == 0) return usage(argv[0]);
+            options.settle_limit = std::chrono::seconds(seconds);
+            continue;
         }
+        std::uint64_t value = 0;
+        if (!parse_number(arg, value) || positional >= 2) return usage(argv[0]);
         (positional++ == 0 ? options.events : options.seed) = value;
     }
     // The application's warnings are part of what a run shows; its routine notes are not.

@@ -35,7 +35,8 @@ using std::chrono::milliseconds;
 
 constexpr std::size_t kKeptSteps = 25;          // printed with a fault
 constexpr milliseconds kFrameStep{16};          // the manual clock per settling frame
-constexpr int kFollowUpFrames = 4;              // frames a gesture may ask for after it
+constexpr int kFollowUpFrames = 2;              // frames a gesture may ask for after it
+constexpr std::size_t kMovesPerFrame = 3;       // pointer moves of a drag per frame
 constexpr std::string_view kAuthor = "Monkey";
 
 // A window on the room: the application behind a frame harness, with the
@@ -69,7 +70,8 @@ private:
     std::optional<Fault> open_window();
     std::optional<Fault> close_window();
     std::optional<Fault> take(const Step& step);
-    std::optional<Fault> deliver(const kesa_ui::Event& event);
+    enum class Draw { No, Yes };
+    std::optional<Fault> deliver(const kesa_ui::Event& event, Draw draw);
     std::optional<Fault> frame();
     std::optional<Fault> follow_up();
     std::optional<Fault> settle();
@@ -169,13 +171,13 @@ std::optional<Fault> Run::check_view() {
     return std::nullopt;
 }
 
-std::optional<Fault> Run::deliver(const kesa_ui::Event& event) {
+std::optional<Fault> Run::deliver(const kesa_ui::Event& event, Draw draw) {
     ++m_events;
     root().handle_event(event, harness().state());
     // Before the frame, which may switch the shared document to another record.
     if (auto* records = harness().state().records()) m_window->ledger.observe(*records, root().annotation_record());
     harness().state().clock().advance(milliseconds(m_input.pick(40)));
-    return frame();
+    return draw == Draw::Yes ? frame() : std::nullopt;
 }
 
 // The frames a window draws on its own after input: while it animates or asks to redraw.
@@ -213,8 +215,13 @@ std::optional<Fault> Run::collaborate() {
 
 std::optional<Fault> Run::take(const Step& step) {
     if (const auto* gesture = std::get_if<Gesture>(&step)) {
-        for (const kesa_ui::Event& event : gesture->events)
-            if (auto fault = deliver(event)) return fault;
+        // As a host coalesces motion, a drag's moves share frames; every other event gets its own.
+        for (std::size_t i = 0; i < gesture->events.size(); ++i) {
+            const bool last = i + 1 == gesture->events.size();
+            const bool coalesced = std::holds_alternative<kesa_ui::PointerMove>(gesture->events[i]) && !last &&
+                                   i % kMovesPerFrame != 0;
+            if (auto fault = deliver(gesture->events[i], coalesced ? Draw::No : Draw::Yes)) return fault;
+        }
         return follow_up();
     }
     if (const auto* resize = std::get_if<ResizeWindow>(&step)) {
