@@ -37,6 +37,7 @@ constexpr std::size_t kKeptSteps = 25;          // printed with a fault
 constexpr milliseconds kFrameStep{16};          // the manual clock per settling frame
 constexpr int kFollowUpFrames = 2;              // frames a gesture may ask for after it
 constexpr std::size_t kMovesPerFrame = 3;       // pointer moves of a drag per frame
+constexpr std::uint64_t kProgressEvery = 5000;  // events between progress lines
 constexpr std::string_view kAuthor = "Monkey";
 
 // A window on the room: the application behind a frame harness, with the
@@ -97,6 +98,8 @@ private:
     std::deque<std::string> m_last_steps;
     FrameTimes m_frames;
     std::uint64_t m_events = 0;
+    std::uint64_t m_next_progress = kProgressEvery;
+    Clock::time_point m_started = Clock::now();
     std::size_t m_faults = 0;
     std::size_t m_windows = 0, m_opens = 0, m_checked_changes = 0;
 };
@@ -267,6 +270,13 @@ std::optional<Fault> Run::run() {
         note_step_for_crash_report(line);
         m_last_steps.push_back(std::move(line));
         if (m_last_steps.size() > kKeptSteps) m_last_steps.pop_front();
+        if (m_events >= m_next_progress) {
+            m_next_progress += kProgressEvery;
+            fmt::print("monkey: progress: {} events, {} steps, {} faults, frames p50 {:.2f} ms p99 {:.2f} ms, wall {:.0f} s\n",
+                       m_events, m_step, m_faults, m_frames.quantile_ms(0.5), m_frames.quantile_ms(0.99),
+                       std::chrono::duration<double>(Clock::now() - m_started).count());
+            std::fflush(stdout);
+        }
         if (auto fault = take(step)) {
             if (!m_options.keep_going) return fault;
             print_fault(*fault);
