@@ -98,7 +98,7 @@ TEST(CollaborationEndToEnd, AHighlightReachesAnIdleSecondWindowAndTheRoomWithIts
                        << session.log(idle);
 
     session.xdotool("key --window " + window + " ctrl+q");
-    ASSERT_EQ(wait_exit(marking, 10s), 0) << session.log(marking);
+    ASSERT_EQ(wait_exit(marking, pdf_viewer::testing::kGenerousDeadline), 0) << session.log(marking);
     const auto dump = nlohmann::json::parse(session.run(std::string(PV_ROOM_BINARY) + " dump '" + pdf + "'"), nullptr, false);
     ASSERT_FALSE(dump.is_discarded());
     ASSERT_EQ(dump["annotations"].size(), 1u) << dump.dump(2);

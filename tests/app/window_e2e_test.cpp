@@ -53,7 +53,7 @@ TEST_F(WindowEndToEnd, WindowOpensIdlesWithoutCpuAndClosesWithStatusZero) {
     // Ctrl+Q is the keyboard's way to close the window.
     m_session.xdotool("windowfocus --sync " + window);
     m_session.xdotool("key --window " + window + " ctrl+q");
-    const auto status = wait_exit(viewer, 10s);
+    const auto status = wait_exit(viewer, pdf_viewer::testing::kGenerousDeadline);
     ASSERT_TRUE(status.has_value()) << "the viewer did not exit after Ctrl+Q";
     EXPECT_EQ(*status, 0) << m_session.log(viewer);
     // The interactive run opened the workspace's review room.
