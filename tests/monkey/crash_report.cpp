@@ -21,6 +21,9 @@ struct CrashContext {
     char step[512] = {};
 };
 CrashContext g_context;
+volatile std::sig_atomic_t g_stop = 0;
+
+void on_stop(int) { g_stop = 1; }
 
 void write_text(const char* text) {
     const std::size_t n = std::strlen(text);
@@ -53,12 +56,16 @@ void install_crash_report(std::uint64_t seed, std::uint64_t events) {
     std::snprintf(g_context.header, sizeof g_context.header, "monkey: seed %llu; replay with scripts/monkey %llu %llu\n",
                   static_cast<unsigned long long>(seed), static_cast<unsigned long long>(events),
                   static_cast<unsigned long long>(seed));
+    std::signal(SIGINT, on_stop);
+    std::signal(SIGTERM, on_stop);
 #if defined(__SANITIZE_ADDRESS__)
     __sanitizer_set_death_callback(on_sanitizer_death);
 #else
     for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(signal, on_signal);
 #endif
 }
+
+bool stop_requested() { return g_stop != 0; }
 
 void note_step_for_crash_report(std::string_view step) {
     const std::size_t n = std::min(step.size(), sizeof g_context.step - 1);

@@ -263,7 +263,7 @@ std::optional<Fault> Run::take(const Step& step) {
 
 std::optional<Fault> Run::run() {
     if (auto fault = open_window()) return fault;
-    for (m_step = 1; m_events < m_options.events; ++m_step) {
+    for (m_step = 1; m_events < m_options.events && !stop_requested(); ++m_step) {
         const Step step = m_input.next(m_width, m_height);
         std::string line = fmt::format("{:>7} {}", m_step, describe(step));
         if (m_options.trace) fmt::print("{}\n", line);
@@ -286,6 +286,7 @@ std::optional<Fault> Run::run() {
         }
     }
     --m_step;  // the last step taken
+    if (stop_requested()) fmt::print("monkey: asked to stop after {} events; closing and checking as at the end\n", m_events);
     if (auto fault = close_window()) return fault;
     m_collaborator.close();
     std::string report;
