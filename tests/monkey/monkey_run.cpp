@@ -76,6 +76,7 @@ private:
     std::optional<Fault> frame();
     std::optional<Fault> follow_up();
     std::optional<Fault> settle();
+    std::optional<Fault> check_converged();
     std::optional<Fault> check_view();
     std::optional<Fault> open_fixture(std::size_t index, bool with_password);
     std::optional<Fault> collaborate();
@@ -129,6 +130,7 @@ std::optional<Fault> Run::open_window() {
 std::optional<Fault> Run::close_window() {
     if (!m_window) return std::nullopt;
     if (auto fault = frame()) return fault;
+    if (auto fault = check_converged()) return fault;
     RoomLedger ledger = std::move(m_window->ledger);
     m_window->harness.reset();
     m_window->autosave.reset();
@@ -139,6 +141,22 @@ std::optional<Fault> Run::close_window() {
     if (*missing > 0) return Fault{"changes the window made are lost after a reload:\n" + report};
     m_checked_changes += ledger.change_count();
     return std::nullopt;
+}
+
+// The window has merged every change the second writer made to the record
+// it shows, within the settle limit of frames: the two copies converge.
+std::optional<Fault> Run::check_converged() {
+    persist::RecordSet* records = harness().state().records();
+    if (!records || !records->identity()) return std::nullopt;
+    const std::string record = records->identity()->value;
+    const auto deadline = Clock::now() + m_options.settle_limit;
+    std::size_t lacking = 0;
+    while ((lacking = m_collaborator.ledger().missing_from(record, records->document())) > 0 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(milliseconds(5));
+        if (auto fault = frame()) return fault;
+    }
+    if (lacking == 0) return std::nullopt;
+    return Fault{fmt::format("the window never merged {} of the second writer's changes to record {}", lacking, record)};
 }
 
 // Fixture index == count shows the built-in sample instead.

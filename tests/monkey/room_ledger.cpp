@@ -46,6 +46,16 @@ base::Result<std::size_t> RoomLedger::missing_after_reload(const std::filesystem
     return missing;
 }
 
+std::size_t RoomLedger::missing_from(const std::string& record, const crdt::Document& doc) const {
+    const auto it = m_records.find(record);
+    if (it == m_records.end()) return 0;
+    std::set<crdt::ChangeHash> held;
+    for (const crdt::Change& change : doc.history()) held.insert(change.hash);
+    std::size_t lacking = 0;
+    for (const crdt::ChangeHash& hash : it->second.changes) lacking += held.count(hash) == 0;
+    return lacking;
+}
+
 std::size_t RoomLedger::change_count() const {
     std::size_t n = 0;
     for (const auto& [id, entry] : m_records) n += entry.changes.size();

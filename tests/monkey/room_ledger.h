@@ -32,6 +32,8 @@ public:
     base::Result<std::size_t> missing_after_reload(const std::filesystem::path& room, std::string& report) const;
 
     std::size_t change_count() const;
+    // How many of the changes noted for `record` `doc` lacks.
+    std::size_t missing_from(const std::string& record, const crdt::Document& doc) const;
 
 private:
     struct Entry {

@@ -46,6 +46,9 @@ TEST(RoomLedger, FindsEveryChangeThatReachedTheRoomAndMissesTheOnesThatDidNot) {
     ASSERT_TRUE(missing) << missing.error().message;
     EXPECT_EQ(*missing, 1u);
     EXPECT_NE(report.find("1 of 1 changes are not in the room"), std::string::npos) << report;
+    // A copy that has not merged them lacks them all; one that has, none.
+    EXPECT_EQ(kept.missing_from(record.id.value, memory->document()), 3u);
+    EXPECT_EQ(lost.missing_from(record.id.value, memory->document()), 0u);
 }
 
 TEST(ViewBounds, CatchesEachWayOutOfBounds) {
