@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -210,14 +211,19 @@ std::optional<Fault> Run::follow_up() {
     return std::nullopt;
 }
 
-// Frames until the window asks for none and has nothing in flight.
+// Frames until the window asks for none and has nothing in flight. The
+// window's clock keeps pace with the wall clock here (at least a frame step
+// a frame), so its timers (a toast's fade) run out within the limit however
+// slow the frames are, as in a real window.
 std::optional<Fault> Run::settle() {
     const auto deadline = Clock::now() + m_options.settle_limit;
     do {
+        const auto start = Clock::now();
         if (auto fault = frame()) return fault;
         if (!root().busy() && !root().needs_frame() && !root().needs_redraw()) return std::nullopt;
         if (root().busy()) std::this_thread::sleep_for(milliseconds(2));
-        harness().state().clock().advance(kFrameStep);
+        harness().state().clock().advance(
+            std::max(kFrameStep, std::chrono::duration_cast<milliseconds>(Clock::now() - start)));
     } while (Clock::now() < deadline);
     return Fault{fmt::format("the window did not settle in {} s (busy {}, needs_frame {}, needs_redraw {}); view {}",
                              std::chrono::duration_cast<std::chrono::seconds>(m_options.settle_limit).count(),
