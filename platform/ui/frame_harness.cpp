@@ -65,6 +65,15 @@ FrameHarness& FrameHarness::with_records(std::unique_ptr<persist::RecordSet> rec
     return *this;
 }
 
+void FrameHarness::resize(std::uint32_t width, std::uint32_t height) {
+    m_width = std::max<std::uint32_t>(width, 1);
+    m_height = std::max<std::uint32_t>(height, 1);
+    if (m_surface) cairo_surface_destroy(m_surface);
+    m_surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(m_width),
+                                           static_cast<int>(m_height));
+    if (m_root) m_root->handle_event(Resize{double(m_width), double(m_height), 1.0}, m_state);
+}
+
 void FrameHarness::render_frame() {
     if (!m_root || !m_surface) return;
     cairo_t* cr = cairo_create(m_surface);

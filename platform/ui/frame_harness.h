@@ -39,6 +39,11 @@ public:
     // Attaches the record set whose document is the shared document.
     FrameHarness& with_records(std::unique_ptr<persist::RecordSet> records);
 
+    // Gives the window a new logical size, as a host's resize does: a new
+    // surface (its pixels blank until the next frame) and a Resize event to
+    // the root widget. Sizes below 1 are taken as 1.
+    void resize(std::uint32_t width, std::uint32_t height);
+
     // Draws one frame into the surface.
     void render_frame();
     // Draws frames until the widget is neither busy nor asking for another

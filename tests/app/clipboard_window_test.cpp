@@ -6,27 +6,28 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "tests/app/viewer_fixture.h"
 #include "tests/app/window_session.h"
+#include "tests/wait_until.h"
 
 namespace pdf_viewer::app::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-// The clipboard's PNG image as xclip reads it, tried for a few seconds (the
+// The clipboard's PNG image as xclip reads it, once there is one (the
 // picture to cut it from may still be rendering).
 std::string read_clipboard_png(const WindowSession& session) {
     std::string out;
-    for (int i = 0; i < 40; ++i) {
-        out = session.run("timeout 2 xclip -selection clipboard -t image/png -o 2>/dev/null");
-        if (out.starts_with("\x89PNG")) break;
-        std::this_thread::sleep_for(250ms);
-    }
+    pdf_viewer::testing::wait_until(
+        [&] {
+            out = session.run("timeout 2 xclip -selection clipboard -t image/png -o 2>/dev/null");
+            return out.starts_with("\x89PNG");
+        },
+        pdf_viewer::testing::kGenerousDeadline, 250ms);
     return out;
 }
 
@@ -63,18 +64,19 @@ TEST(ClipboardWindow, TextAndRegionCopiesReachTheDisplaysClipboard) {
     ASSERT_FALSE(window.empty()) << session.log(viewer);
     session.xdotool("windowsize --sync " + window + " 1280 800");
     session.xdotool("windowfocus --sync " + window);
-    std::this_thread::sleep_for(2s);  // the document opens
 
-    // Until the page's text has arrived a double click selects nothing: try again.
+    // Until the document is open and the page's text has arrived a double
+    // click selects nothing: try again.
     auto at = [](kesa_ui::Point p) { return std::to_string(int(p.x)) + " " + std::to_string(int(p.y)); };
     std::string copied;
-    for (int attempt = 0; attempt < 10 && copied != "keeper"; ++attempt) {
-        session.xdotool("mousemove --window " + window + " " + at(word) + " click --repeat 2 --delay 60 1");
-        std::this_thread::sleep_for(300ms);
-        session.xdotool("key --window " + window + " ctrl+c");
-        copied = session.run("timeout 2 xclip -selection clipboard -t UTF8_STRING -o 2>/dev/null");
-        if (copied != "keeper") std::this_thread::sleep_for(1s);
-    }
+    pdf_viewer::testing::wait_until(
+        [&] {
+            session.xdotool("mousemove --window " + window + " " + at(word) + " click --repeat 2 --delay 60 1");
+            session.xdotool("key --window " + window + " ctrl+c");
+            copied = session.run("timeout 2 xclip -selection clipboard -t UTF8_STRING -o 2>/dev/null");
+            return copied == "keeper";
+        },
+        pdf_viewer::testing::kGenerousDeadline, 500ms);
     EXPECT_EQ(copied, "keeper") << session.log(viewer);
 
     session.xdotool("mousemove --window " + window + " " + at(region_from) + " keydown shift mousedown 1");
@@ -90,16 +92,16 @@ TEST(ClipboardWindow, TextAndRegionCopiesReachTheDisplaysClipboard) {
     // Another program's text pastes into the search field: select it there
     // and copy it back to see what arrived.
     session.run("sh -c 'printf stair | xclip -selection clipboard -i >/dev/null 2>&1'");
-    session.xdotool("key --window " + window + " ctrl+f");
-    std::this_thread::sleep_for(300ms);
-    session.xdotool("key --window " + window + " ctrl+v");
-    std::this_thread::sleep_for(500ms);
-    session.xdotool("key --window " + window + " ctrl+a ctrl+c");
+    // The window takes keys in order: the search opens before the paste.
+    session.xdotool("key --window " + window + " ctrl+f ctrl+v");
     std::string pasted;
-    for (int i = 0; i < 20 && pasted != "stair"; ++i) {
-        std::this_thread::sleep_for(250ms);
-        pasted = session.run("timeout 2 xclip -selection clipboard -t UTF8_STRING -o 2>/dev/null");
-    }
+    pdf_viewer::testing::wait_until(
+        [&] {
+            session.xdotool("key --window " + window + " ctrl+a ctrl+c");
+            pasted = session.run("timeout 2 xclip -selection clipboard -t UTF8_STRING -o 2>/dev/null");
+            return pasted == "stair";
+        },
+        pdf_viewer::testing::kGenerousDeadline, 250ms);
     EXPECT_EQ(pasted, "stair") << session.log(viewer);
 
     const auto status = session.stop(viewer);

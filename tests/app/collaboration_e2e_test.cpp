@@ -1,20 +1,21 @@
 // Two real windows on one review room: a highlight dragged in one shows in
-// the other, which sits idle, within a second, and the room keeps it with
-// its author.
+// the other, which sits idle, and the room keeps it with its author. How
+// soon it shows is measured by bench/ui/bench_window.
 
-#include <thread>
+#include <optional>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "tests/app/window_session.h"
 #include "tests/engine/pdf_builder.h"
+#include "tests/wait_until.h"
 
 namespace pdf_viewer::app::testing {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using pdf_viewer::testing::wait_until;
 
 constexpr double kLineMiddle = 84;  // page units: the middle of a 24-point line whose baseline is at 700
 
@@ -27,6 +28,18 @@ int highlighted_pixels(const WindowPicture& picture) {
             const std::uint32_t c = picture.at(x, y);
             const int r = int(c >> 16), b = int(c & 0xff);
             count += r > 200 && b < r - 50;
+        }
+    return count;
+}
+
+// Dark pixels of the glyphs on the same stretch of the line: the page is drawn.
+int text_pixels(const WindowPicture& picture) {
+    const kesa_ui::Point from = letter_window_point(80, kLineMiddle - 6), to = letter_window_point(280, kLineMiddle + 6);
+    int count = 0;
+    for (int y = int(from.y); y < int(to.y) && y < picture.height; ++y)
+        for (int x = int(from.x); x < int(to.x) && x < picture.width; ++x) {
+            const std::uint32_t c = picture.at(x, y);
+            count += int(c >> 16) < 96 && int((c >> 8) & 0xff) < 96 && int(c & 0xff) < 96;
         }
     return count;
 }
@@ -49,10 +62,19 @@ TEST(CollaborationEndToEnd, AHighlightReachesAnIdleSecondWindowAndTheRoomWithIts
     // Side by side on the wide screen, so the pointer reaches the marking window only.
     session.xdotool("windowmove --sync " + idle_window + " 1300 0");
     session.xdotool("windowmove --sync " + window + " 0 0");
-    std::this_thread::sleep_for(4s);  // both open the file and settle; the opening toasts fade
-    auto before = session.capture(idle_window);
-    ASSERT_TRUE(before) << "xwd could not read the idle window";
+    // The baseline means something only once the idle window shows the page's text.
+    std::optional<WindowPicture> before;
+    const bool painted = wait_until([&] {
+        before = session.capture(idle_window);
+        return before && text_pixels(*before) > 100;
+    });
+    ASSERT_TRUE(painted) << "the idle window never showed the page\n" << session.log(idle);
     EXPECT_LT(highlighted_pixels(*before), 50);
+    // The marking window too, so the drag meets the page's text.
+    ASSERT_TRUE(wait_until([&] {
+        auto picture = session.capture(window);
+        return picture && text_pixels(*picture) > 100;
+    })) << "the marking window never showed the page\n" << session.log(marking);
 
     // Highlight tool, then a drag across the line.
     const kesa_ui::Point start = letter_window_point(60, kLineMiddle), end = letter_window_point(300, kLineMiddle + 2);
@@ -66,21 +88,17 @@ TEST(CollaborationEndToEnd, AHighlightReachesAnIdleSecondWindowAndTheRoomWithIts
                         std::to_string(int(start.y + (end.y - start.y) * t)));
     }
     session.xdotool("mouseup 1");
-    const auto released = Clock::now();
 
     int tinted = 0;
-    while (Clock::now() - released < 1s) {
+    const bool shown = wait_until([&] {
         if (auto picture = session.capture(idle_window)) tinted = highlighted_pixels(*picture);
-        if (tinted > 300) break;
-        std::this_thread::sleep_for(50ms);
-    }
-    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - released);
-    EXPECT_GT(tinted, 300) << "the idle window did not show the highlight within a second\n" << session.log(idle);
-    EXPECT_LT(waited, 1s);
-    RecordProperty("highlight_seen_after_ms", int(waited.count()));
+        return tinted > 300;
+    });
+    EXPECT_TRUE(shown) << "the idle window never showed the highlight (" << tinted << " tinted pixels)\n"
+                       << session.log(idle);
 
     session.xdotool("key --window " + window + " ctrl+q");
-    ASSERT_EQ(wait_exit(marking, 10s), 0) << session.log(marking);
+    ASSERT_EQ(wait_exit(marking, pdf_viewer::testing::kGenerousDeadline), 0) << session.log(marking);
     const auto dump = nlohmann::json::parse(session.run(std::string(PV_ROOM_BINARY) + " dump '" + pdf + "'"), nullptr, false);
     ASSERT_FALSE(dump.is_discarded());
     ASSERT_EQ(dump["annotations"].size(), 1u) << dump.dump(2);

@@ -1,6 +1,5 @@
 #include "app/launch_hooks.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -42,13 +41,13 @@ TEST(ScreenshotRenderer, WritesTheEmptyWindowAtTheRequestedSize) {
     std::filesystem::remove(path);
 }
 
+// The "loading" scene's spinner never settles: had the renderer waited for
+// its visuals, the run would end with the wait's time-out message instead.
 TEST(ScreenshotRenderer, MissingPathFailsAfterBuildingTheHarness) {
     for (auto scene : {std::optional<std::string>{}, std::optional<std::string>{"loading"}}) {
-        const auto start = std::chrono::steady_clock::now();
         auto status = render_screenshot(screenshot_args(std::nullopt, scene));
         ASSERT_FALSE(status.has_value());
         EXPECT_EQ(status.error().message, "Missing screenshot path");
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     }
 }
 

@@ -1,9 +1,8 @@
 // Two real windows on one review room: a page dragged to the top of one
-// window's page rail shows at the top of the other's, which sits idle,
-// within a second.
+// window's page rail shows at the top of the other's, which sits idle. How
+// soon it shows is measured by bench/ui/bench_window.
 
 #include <array>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -14,12 +13,12 @@
 #include "platform/ui/theme.h"
 #include "tests/app/window_session.h"
 #include "tests/engine/pdf_builder.h"
+#include "tests/wait_until.h"
 
 namespace pdf_viewer::app::testing {
 namespace {
 
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using pdf_viewer::testing::wait_until;
 
 enum class Hue { Red, Green, Blue, Other };
 
@@ -44,7 +43,7 @@ std::vector<kesa_ui::Rect> thumbnail_rects(const std::filesystem::path& pdf) {
     harness.with_records(persist::RecordSet::in_memory());
     auto& app = static_cast<PdfApp&>(harness.root());
     app.start_open(pdf.string());
-    EXPECT_TRUE(harness.wait_for_visuals(20s).has_value());
+    EXPECT_TRUE(harness.wait_for_visuals(pdf_viewer::testing::kGenerousDeadline).has_value());
     return app.rail().thumb_rects();
 }
 
@@ -86,9 +85,11 @@ TEST(RailEndToEnd, APageDraggedToTheTopShowsThereInAnIdleSecondWindow) {
     ASSERT_FALSE(window.empty()) << session.log(dragging);
     session.xdotool("windowmove --sync " + idle_window + " 1300 0");
     session.xdotool("windowmove --sync " + window + " 0 0");
-    std::this_thread::sleep_for(4s);  // both open the file and draw their thumbnails
+    // Both open the file and draw their thumbnails.
     const std::array<Hue, 3> before{Hue::Red, Hue::Green, Hue::Blue};
-    ASSERT_EQ(rail_order(session, idle_window, thumbs), before) << session.log(idle);
+    ASSERT_TRUE(wait_until([&] { return rail_order(session, idle_window, thumbs) == before; }))
+        << session.log(idle);
+    ASSERT_TRUE(wait_until([&] { return rail_order(session, window, thumbs) == before; })) << session.log(dragging);
 
     // The blue third page, held by its middle, dragged above the first slot's middle.
     const kesa_ui::Point grab = thumbs[2].centre();
@@ -100,28 +101,18 @@ TEST(RailEndToEnd, APageDraggedToTheTopShowsThereInAnIdleSecondWindow) {
         session.xdotool(move_to(window, {grab.x, grab.y + (drop.y - grab.y) * t}));
     }
     session.xdotool("mouseup 1");
-    const auto released = Clock::now();
 
     // The moved page on top and the first behind it: the order has arrived.
     // The last thumbnail may still wait for its picture after the recomposition.
     const std::array<Hue, 3> after{Hue::Blue, Hue::Red, Hue::Green};
     std::array<Hue, 3> seen{};
-    while (Clock::now() - released < 1s) {
+    EXPECT_TRUE(wait_until([&] {
         seen = rail_order(session, idle_window, thumbs);
-        if (seen[0] == after[0] && seen[1] == after[1]) break;
-        std::this_thread::sleep_for(50ms);
-    }
-    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - released);
-    EXPECT_TRUE(seen[0] == after[0] && seen[1] == after[1])
-        << "the idle window did not show the new order within a second\n" << session.log(idle);
-    EXPECT_LT(waited, 1s);
-    RecordProperty("order_seen_after_ms", int(waited.count()));
-    while (seen != after && Clock::now() - released < 6s) {
-        std::this_thread::sleep_for(100ms);
-        seen = rail_order(session, idle_window, thumbs);
-    }
+        return seen[0] == after[0] && seen[1] == after[1];
+    })) << "the idle window never showed the new order\n" << session.log(idle);
+    EXPECT_TRUE(wait_until([&] { return (seen = rail_order(session, idle_window, thumbs)) == after; }));
     EXPECT_EQ(seen, after);
-    EXPECT_EQ(rail_order(session, window, thumbs), after);
+    EXPECT_TRUE(wait_until([&] { return rail_order(session, window, thumbs) == after; }));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "tests/app/window_session.h"
 #include "tests/engine/pdf_builder.h"
+#include "tests/wait_until.h"
 
 namespace pdf_viewer::app::testing {
 namespace {
@@ -16,10 +17,21 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-double cpu_share_over(pid_t pid, std::chrono::seconds span) {
-    const long before = cpu_ticks(pid);
-    std::this_thread::sleep_for(span);
-    return double(cpu_ticks(pid) - before) / (double(span.count()) * double(sysconf(_SC_CLK_TCK)));
+// An idle window draws no frames, so its CPU time stands still; one that
+// keeps drawing never has such a second. CPU time, unlike the wall clock,
+// does not stretch on a loaded machine, so waiting for one idle second under
+// a generous deadline tells a window that settles from one that never does.
+// (How much CPU an idle window takes is measured by bench/ui/bench_window.)
+constexpr long kIdleTicksPerSecond = 2;  // housekeeping wakes, a checkpoint
+
+bool falls_idle(pid_t pid) {
+    return pdf_viewer::testing::wait_until(
+        [&] {
+            const long before = cpu_ticks(pid);
+            std::this_thread::sleep_for(1s);
+            return cpu_ticks(pid) - before <= kIdleTicksPerSecond;
+        },
+        pdf_viewer::testing::kGenerousDeadline, 0ms);
 }
 
 class WindowEndToEnd : public ::testing::Test {
@@ -36,15 +48,12 @@ TEST_F(WindowEndToEnd, WindowOpensIdlesWithoutCpuAndClosesWithStatusZero) {
     const std::string window = m_session.find_window(viewer);
     ASSERT_FALSE(window.empty()) << m_session.log(viewer);
 
-    // Let the first frames settle, then measure two idle seconds.
-    std::this_thread::sleep_for(1s);
-    const double cpu_share = cpu_share_over(viewer, 2s);
-    EXPECT_LT(cpu_share, 0.03) << "idle window used " << cpu_share * 100 << "% CPU";
+    EXPECT_TRUE(falls_idle(viewer)) << "the window kept drawing\n" << m_session.log(viewer);
 
     // Ctrl+Q is the keyboard's way to close the window.
     m_session.xdotool("windowfocus --sync " + window);
     m_session.xdotool("key --window " + window + " ctrl+q");
-    const auto status = wait_exit(viewer, 10s);
+    const auto status = wait_exit(viewer, pdf_viewer::testing::kGenerousDeadline);
     ASSERT_TRUE(status.has_value()) << "the viewer did not exit after Ctrl+Q";
     EXPECT_EQ(*status, 0) << m_session.log(viewer);
     // The interactive run opened the workspace's review room.
@@ -63,9 +72,8 @@ TEST_F(WindowEndToEnd, WindowFallsIdleAfterOpeningAFileFromTheCommandLine) {
         SCOPED_TRACE(file);
         const pid_t viewer = m_session.start_viewer({file});
         ASSERT_FALSE(m_session.find_window(viewer).empty()) << m_session.log(viewer);
-        std::this_thread::sleep_for(4s);  // the opening toast fades after about 3 s
-        const double cpu_share = cpu_share_over(viewer, 2s);
-        EXPECT_LT(cpu_share, 0.03) << "window still busy: " << cpu_share * 100 << "% CPU";
+        // The opening toast fades after about 3 s; then nothing moves.
+        EXPECT_TRUE(falls_idle(viewer)) << "the window kept drawing\n" << m_session.log(viewer);
         const auto status = m_session.stop(viewer);
         ASSERT_TRUE(status.has_value());
         EXPECT_EQ(*status, 0) << m_session.log(viewer);

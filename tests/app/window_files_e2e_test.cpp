@@ -2,6 +2,7 @@
 // server and a private session bus on which no file portal runs: GTK's
 // dialog comes up over the window, takes a typed path, and the document opens.
 
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "tests/app/window_session.h"
 #include "tests/engine/encrypted_pdf.h"
 #include "tests/engine/pdf_builder.h"
+#include "tests/wait_until.h"
 
 namespace pdf_viewer::app::testing {
 namespace {
@@ -66,11 +68,19 @@ protected:
         return {};
     }
     bool gone(const std::string& title) {
-        for (int i = 0; i < 100; ++i) {
-            if (m_session.xdotool("search --all --onlyvisible --name \"" + title + "\"").empty()) return true;
-            std::this_thread::sleep_for(100ms);
-        }
-        return false;
+        return pdf_viewer::testing::wait_until(
+            [&] { return m_session.xdotool("search --all --onlyvisible --name \"" + title + "\"").empty(); },
+            pdf_viewer::testing::kGenerousDeadline, 100ms);
+    }
+    // The page of a document once it shows (white paper with dark text), or
+    // what shows when the deadline passes.
+    PagePixels wait_for_page(const std::string& window) {
+        PagePixels page;
+        pdf_viewer::testing::wait_until([&] {
+            if (auto picture = m_session.capture(window)) page = page_pixels(*picture);
+            return page.white > 50000 && page.dark > 50;
+        });
+        return page;
     }
 
     WindowSession m_session;
@@ -86,9 +96,12 @@ TEST_F(WindowFiles, CtrlOOpensTheTypedPathFromGtksDialogAndItsPagesDraw) {
     const pid_t viewer = m_session.start_viewer({}, {"DBUS_SESSION_BUS_ADDRESS=" + m_bus->address()});
     const std::string window = m_session.find_window(viewer);
     ASSERT_FALSE(window.empty()) << m_session.log(viewer);
-    std::this_thread::sleep_for(500ms);
-    auto before = m_session.capture(window);
-    ASSERT_TRUE(before);
+    // Once the window has drawn (its empty screen has dark parts), it shows no page.
+    std::optional<WindowPicture> before;
+    ASSERT_TRUE(pdf_viewer::testing::wait_until([&] {
+        before = m_session.capture(window);
+        return before && page_pixels(*before).dark + page_pixels(*before).white > 1000;
+    })) << m_session.log(viewer);
     EXPECT_LT(page_pixels(*before).white, 20000) << "the empty window shows no page";
 
     // Escape closes the dialog without choosing; the window stays empty.
@@ -106,11 +119,7 @@ TEST_F(WindowFiles, CtrlOOpensTheTypedPathFromGtksDialogAndItsPagesDraw) {
     m_session.xdotool("key Return");
     ASSERT_TRUE(gone("Open a PDF")) << m_session.log(viewer);
 
-    PagePixels page;
-    for (int i = 0; i < 100 && (page.white < 50000 || page.dark < 50); ++i) {
-        std::this_thread::sleep_for(100ms);
-        if (auto picture = m_session.capture(window)) page = page_pixels(*picture);
-    }
+    const PagePixels page = wait_for_page(window);
     EXPECT_GT(page.white, 50000) << "the chosen document's page shows";
     EXPECT_GT(page.dark, 50) << "its text is drawn";
     const std::string log = m_session.log(viewer);
@@ -136,25 +145,25 @@ TEST_F(WindowFiles, AProtectedFileOpensOnceItsPasswordIsTypedOnTheErrorScreen) {
     const pid_t viewer = m_session.start_viewer({locked->string()}, {"DBUS_SESSION_BUS_ADDRESS=" + m_bus->address()});
     const std::string window = m_session.find_window(viewer);
     ASSERT_FALSE(window.empty()) << m_session.log(viewer);
-    std::this_thread::sleep_for(1s);
+    // Keys reach the password field only once the error screen is up.
+    auto logged = [&](std::string_view text) {
+        return pdf_viewer::testing::wait_until([&] { return m_session.log(viewer).find(text) != std::string::npos; });
+    };
+    ASSERT_TRUE(logged("needs a password")) << m_session.log(viewer);
     m_session.xdotool("windowfocus --sync " + window);
     auto type_and_enter = [&](const std::string& text) {
         m_session.xdotool("type --window " + window + " --delay 15 '" + text + "'");
         m_session.xdotool("key --window " + window + " Return");
     };
-    auto wait_for_page = [&](std::chrono::milliseconds limit) {
-        PagePixels page;
-        for (auto waited = 0ms; waited < limit && (page.white < 50000 || page.dark < 50); waited += 100ms) {
-            std::this_thread::sleep_for(100ms);
-            if (auto picture = m_session.capture(window)) page = page_pixels(*picture);
-        }
-        return page;
-    };
 
     type_and_enter("wrong-guess");
-    EXPECT_LT(wait_for_page(1500ms).white, 20000) << "a wrong password opens nothing";
+    // The guess was tried and refused: only then does the empty page say something.
+    ASSERT_TRUE(logged("wrong password")) << m_session.log(viewer);
+    auto refused = m_session.capture(window);
+    ASSERT_TRUE(refused);
+    EXPECT_LT(page_pixels(*refused).white, 20000) << "a wrong password opens nothing";
     type_and_enter("open-sesame");
-    const PagePixels page = wait_for_page(10s);
+    const PagePixels page = wait_for_page(window);
     EXPECT_GT(page.white, 50000) << m_session.log(viewer);
     EXPECT_GT(page.dark, 50);
     const std::string log = m_session.log(viewer);

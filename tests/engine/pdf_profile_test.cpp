@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <string>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -22,7 +23,11 @@ TEST(PdfProfile, LinesAppearOnlyWhileTheVariableIsPresent) {
     profile("metadata", ProfileClock::now() - std::chrono::microseconds(1250));
     std::string line = ::testing::internal::GetCapturedStderr();
     ::unsetenv("KESA_PDF_PROFILE");
-    EXPECT_TRUE(std::regex_match(line, std::regex(R"(\[pdf-profile\] metadata: 1\.[2-9]ms\n)"))) << line;
+    // At least the 1.25 ms it started before, printed with one decimal; how
+    // much more depends on the machine, so only the lower bound is certain.
+    std::smatch figure;
+    ASSERT_TRUE(std::regex_match(line, figure, std::regex(R"(\[pdf-profile\] metadata: (\d+\.\d)ms\n)"))) << line;
+    EXPECT_GE(std::stod(figure[1].str()), 1.2) << line;
 }
 
 TEST(PdfProfile, OpenPrintsItsStepsInOrder) {

@@ -23,8 +23,18 @@ TEST(Avatar, InitialsAreTheFirstAndLastWordsFirstCharacters) {
     }
 }
 
-TEST(Avatar, TheSameInitialsKeepTheirColour) {
-    EXPECT_EQ(Avatar::color_for_initials("AL"), Avatar::color_for_initials("AL"));
+// Every copy of the program, on every machine, gives a person the same
+// colour: fixed expectations, not a colour compared with itself.
+TEST(Avatar, InitialsMapToTheSameColourOnEveryMachine) {
+    struct Case {
+        const char* initials;
+        std::uint32_t rgb;
+    };
+    for (const Case c : {Case{"AL", 0x2f6fde}, Case{"A", 0xbe185d}, Case{"GH", 0xc2410c}, Case{"ÉZ", 0x1f8a70},
+                         Case{"?", 0x4d7c0f}, Case{"BO", 0x4d7c0f}}) {
+        SCOPED_TRACE(c.initials);
+        EXPECT_EQ(Avatar::color_for_initials(c.initials), Color::hex(c.rgb));
+    }
     // Over a handful of people at least two colours show.
     const Color first = Avatar::color_for_initials("AL");
     bool differs = false;

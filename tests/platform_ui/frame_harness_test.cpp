@@ -25,6 +25,11 @@ public:
     std::string_view type_name() const override { return "test::ProbeWidget"; }
     void update(State&) override { ++updates; }
     void layout(const LayoutContext& ctx) override { laid_out = ctx.bounds; }
+    bool handle_event(const Event& event, State&) override {
+        if (const auto* resize = std::get_if<Resize>(&event)) resized = Size{resize->w, resize->h};
+        return false;
+    }
+    std::optional<Size> resized;
     void draw(DrawContext& ctx) override {
         ++frames;
         ctx.scene.fill_rect(laid_out, Color::hex(0x2040ff));
@@ -49,6 +54,22 @@ TEST(FrameHarness, WaitsUntilTheWidgetSettles) {
     EXPECT_EQ(probe.frames, 3);
     EXPECT_EQ(probe.updates, probe.frames);
     EXPECT_EQ(probe.laid_out, (Rect{0, 0, 64, 48}));
+}
+
+TEST(FrameHarness, AResizeReachesTheWidgetAndTheNextFrameFillsTheNewSize) {
+    auto harness = make_harness(std::make_unique<ProbeWidget>());
+    auto& probe = static_cast<ProbeWidget&>(harness.root());
+    harness.resize(120, 30);
+    ASSERT_TRUE(probe.resized);
+    EXPECT_EQ(probe.resized->width, 120);
+    EXPECT_EQ(probe.resized->height, 30);
+    harness.render_frame();
+    EXPECT_EQ(probe.laid_out, (Rect{0, 0, 120, 30}));
+    EXPECT_EQ(harness.width(), 120u);
+    EXPECT_EQ(harness.pixel_rgba(119, 29), 0x2040ffffu) << "the far corner of the new surface is drawn";
+    harness.resize(0, 0);  // taken as 1 × 1
+    harness.render_frame();
+    EXPECT_EQ(probe.laid_out, (Rect{0, 0, 1, 1}));
 }
 
 TEST(FrameHarness, ReportsATimeoutForAWidgetThatNeverSettles) {

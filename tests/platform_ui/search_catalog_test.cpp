@@ -67,12 +67,20 @@ TEST(SearchCatalog, RefusesBadRecordsAndAFullCatalog) {
 
 TEST(SearchCatalog, ReadersAndAWriterShareIt) {
     SearchCatalog catalog;
+    // One record before the writer starts, so every read has something to check.
+    ASSERT_TRUE(catalog.upsert(record("pdf.page:d:0", "Page", "w")));
     std::thread writer([&] {
         for (int i = 0; i < 300; ++i) (void)catalog.upsert(record("pdf.page:d:" + std::to_string(i % 50), "Page", "w" + std::to_string(i)));
     });
-    for (int i = 0; i < 300; ++i)
-        for (const SearchRecord& r : catalog.search("page")) EXPECT_EQ(r.title, "Page");
+    std::size_t seen = 0;
+    for (int i = 0; i < 300; ++i) {
+        const auto results = catalog.search("page");
+        ASSERT_FALSE(results.empty()) << "read " << i;
+        for (const SearchRecord& r : results) EXPECT_EQ(r.title, "Page");
+        seen += results.size();
+    }
     writer.join();
+    EXPECT_GE(seen, 300u);
     EXPECT_EQ(catalog.size(), 50u);
 }
 

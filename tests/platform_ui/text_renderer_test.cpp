@@ -70,8 +70,11 @@ TEST(TextRenderer, TextScaleGrowsMeasurements) {
 TEST(TextRenderer, EmptyAndEmbeddedNulTextAreSafe) {
     TextRenderer text;
     EXPECT_EQ(text.measure("", 14).width, 0.0);
+    // The fonts measure at all, so the comparison below means something.
+    const double a = text.measure("a", 14).width;
+    ASSERT_GT(a, 0.0);
     const std::string with_nul("a\0b", 3);
-    EXPECT_GE(text.measure(with_nul, 14).width, 0.0);
+    EXPECT_GE(text.measure(with_nul, 14).width, a) << "the text before the NUL is measured";
 }
 
 TEST(TextRenderer, IndexToXRunsAcrossTheLineFromTheMeasuredRun) {

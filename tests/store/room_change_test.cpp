@@ -15,6 +15,7 @@
 #include "platform/store/open_room.h"
 #include "platform/store/sqlite_backend.h"
 #include "tests/store/store_test_support.h"
+#include "tests/wait_until.h"
 
 namespace {
 
@@ -47,23 +48,28 @@ TEST_F(RoomChangeTest, AnotherWriterWakesTheIdleSetAndNothingElseDoes) {
     ASSERT_TRUE(writer.autosave->flush());
     const int fd = idle.records->change_fd();
     ASSERT_GE(fd, 0);
-    // Settle what opening wrote, then stay idle: no wake while nobody writes,
-    // including the writers' periodic housekeeping.
-    // The writers' checkpoints (once a second, while their logs hold
-    // frames) wake the watch but ask for no frame.
-    const auto settle_by = std::chrono::steady_clock::now() + 8s;
-    while (readable_within(fd, 1200ms) && std::chrono::steady_clock::now() < settle_by) {
-        idle.records->take_room_change();
-        ASSERT_TRUE(idle.records->pull());
-        EXPECT_FALSE(idle.records->take_room_change());
-    }
-    EXPECT_FALSE(readable_within(fd, 1500ms));
+    // Idle: the writers' periodic housekeeping (a checkpoint once a second
+    // while their logs hold frames) may wake the watch, but no wake asks for
+    // a frame while nobody writes, and the wakes die down.
+    ASSERT_TRUE(idle.records->pull());
+    idle.records->take_room_change();
+    const bool fell_quiet = pdf_viewer::testing::wait_until(
+        [&] {
+            if (!readable_within(fd, 1500ms)) return true;
+            EXPECT_FALSE(idle.records->take_room_change()) << "a wake asked for a frame while nobody wrote";
+            return false;
+        },
+        pdf_viewer::testing::kGenerousDeadline, 0ms);
+    EXPECT_TRUE(fell_quiet) << "the watch kept waking an idle set";
 
     ASSERT_TRUE(writer.records->document().put(crdt::kRoot, "title", std::string("from the writer")));
     writer.records->push();
     ASSERT_TRUE(writer.autosave->flush());
-    ASSERT_TRUE(readable_within(fd, 1000ms));
-    EXPECT_TRUE(idle.records->take_room_change());
+    // The write wakes the watch and asks for a frame; housekeeping wakes may come first.
+    EXPECT_TRUE(pdf_viewer::testing::wait_until(
+        [&] { return readable_within(fd, 200ms) && idle.records->take_room_change(); }, pdf_viewer::testing::kGenerousDeadline,
+        0ms))
+        << "the other writer's change never woke the idle set";
     ASSERT_TRUE(idle.records->pull());
     EXPECT_TRUE(idle.records->document().get(crdt::kRoot, "title"));
     // Once pulled, a spurious wake asks for no frame.
@@ -140,7 +146,9 @@ TEST(BlobPresence, AnswersWhileTheWorkerWaitsOnABlobRead) {
     ASSERT_TRUE(hash);
     auto worker = std::async(std::launch::async, [&] { return store.get(*hash); });
     auto asked = std::async(std::launch::async, [&] { return store.state(*hash); });
-    ASSERT_EQ(asked.wait_for(2s), std::future_status::ready) << "state() waited for the blob read";
+    // Answered at once; the deadline only ends the test when state() would wait for the read.
+    ASSERT_EQ(asked.wait_for(pdf_viewer::testing::kGenerousDeadline), std::future_status::ready)
+        << "state() waited for the blob read";
     EXPECT_EQ(asked.get(), vdoc::blobstore::kPresent);
     backend->release();
     EXPECT_EQ(worker.get(), bytes_of("imported page"));
