@@ -159,6 +159,14 @@ void PdfApp::drain_worker_results() {
             set_status_message(
                 fmt::format("Couldn’t read text on page {}: {}", text_failed->slot + 1, text_failed->message));
             request_redraw();
+        } else if (auto* dropped = std::get_if<ResultDropped>(&result)) {
+            // Dropped before it was taken: the next frame asks again.
+            if (!m_session.has_raster() || dropped->document != doc) continue;
+            if (dropped->width)
+                m_session.cache.clear_in_flight({dropped->slot, ui::width_bucket(*dropped->width)});
+            else
+                m_session.cache.forget_text_request(dropped->slot + 1);
+            request_redraw();
         } else if (auto* applied = std::get_if<PlanApplied>(&result)) {
             handle_plan_applied(*applied);
         } else if (auto* plan_failed = std::get_if<PlanFailed>(&result)) {

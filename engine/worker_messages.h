@@ -168,6 +168,15 @@ struct TextFailed {
     std::string message;
     RequestId plan;
 };
+// A picture or text layer (or its failure) the worker had to drop before
+// the client took it, since undrained large results are bounded: whoever
+// waits for it asks again.
+struct ResultDropped {
+    RasterDocId document;
+    std::uint32_t slot = 0;
+    std::optional<std::uint32_t> width;  // the picture's width; none for a text layer
+    RequestId plan;
+};
 struct PlanApplied {
     RasterDocId document;
     RequestId plan_id;  // the ticket of the ApplyPagePlan this answers
@@ -204,7 +213,7 @@ using WorkerResult =
     std::variant<result::Opened, result::OpenFailed, result::SupersededOpen, result::PagePicture,
                  result::PageText, result::RenderFailed, result::TextFailed, result::PlanApplied,
                  result::PlanFailed, result::ImportReady, result::ImportFailed,
-                 result::SavePrepared, result::SavePublished, result::SaveFailed>;
+                 result::SavePrepared, result::SavePublished, result::SaveFailed, result::ResultDropped>;
 
 // Pictures and text layers (and their failures) are "large" results, bounded
 // in count and bytes; everything else is "small".

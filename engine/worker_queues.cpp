@@ -43,6 +43,21 @@ LargeKey large_key(const WorkerResult& result) {
 
 }  // namespace
 
+namespace {
+
+result::ResultDropped dropped_notice(const WorkerResult& large) {
+    if (const auto* picture = std::get_if<result::PagePicture>(&large))
+        return {picture->document, picture->slot, picture->width, picture->plan};
+    if (const auto* failed = std::get_if<result::RenderFailed>(&large))
+        return {failed->document, failed->slot, failed->width, failed->plan};
+    if (const auto* text = std::get_if<result::PageText>(&large))
+        return {text->document, text->slot, std::nullopt, text->plan};
+    const auto& text_failed = std::get<result::TextFailed>(large);
+    return {text_failed.document, text_failed.slot, std::nullopt, text_failed.plan};
+}
+
+}  // namespace
+
 bool is_large_result(const WorkerResult& result) {
     return std::holds_alternative<result::PagePicture>(result) ||
            std::holds_alternative<result::PageText>(result) ||
@@ -265,6 +280,8 @@ void WorkerQueues::post_large(ClientId client, WorkerResult result) {
     while (m_large.size() > kMaxLargeResults - 1 ||
            (!m_large.empty() && m_large_bytes + bytes > kMaxLargeResultBytes)) {
         m_large_bytes -= m_large.front().bytes;
+        // The client waits for what is dropped: tell it, so it asks again.
+        m_small.push_back({m_large.front().client, dropped_notice(m_large.front().result)});
         m_large.pop_front();
     }
     m_large.push_back({client, std::move(result), bytes});

@@ -133,11 +133,13 @@ TEST(WorkerQueues, ClientThatNeverDrainsIsGatedButKeepsRendering) {
     EXPECT_TRUE(queues.submit(kClient, request::ApplyPagePlan{kDoc, kPlan, {}}));
     EXPECT_TRUE(queues.submit(kOther, request::Open{"/a.pdf", RequestId{100}})) << "the gate is per client";
 
-    // Pictures keep flowing; only the newest 64 stay.
+    // Pictures keep flowing; only the newest 64 stay, and each one dropped is announced.
     for (std::uint32_t slot = 0; slot < 70; ++slot) queues.post(kClient, picture_result(slot, 16));
     auto results = queues.drain(kClient);
-    ASSERT_EQ(results.size(), WorkerQueues::kSmallResultGate + WorkerQueues::kMaxLargeResults);
-    EXPECT_EQ(std::get<result::PagePicture>(results[WorkerQueues::kSmallResultGate]).slot, 6u);
+    ASSERT_EQ(results.size(), WorkerQueues::kSmallResultGate + 6 + WorkerQueues::kMaxLargeResults);
+    for (std::uint32_t slot = 0; slot < 6; ++slot)
+        EXPECT_EQ(std::get<result::ResultDropped>(results[WorkerQueues::kSmallResultGate + slot]).slot, slot);
+    EXPECT_EQ(std::get<result::PagePicture>(results[WorkerQueues::kSmallResultGate + 6]).slot, 6u);
     EXPECT_EQ(std::get<result::PagePicture>(results.back()).slot, 69u);
     EXPECT_TRUE(queues.submit(kClient, request::Open{"/a.pdf", RequestId{101}})) << "draining lifts the gate";
 }
@@ -155,11 +157,15 @@ TEST(WorkerQueues, LargeResultsAreBoundedInBytesAndReplaceTheSameQuestion) {
 
     queues.post(kClient, picture_result(4, WorkerQueues::kMaxLargeResultBytes + 4));
     auto results = queues.drain(kClient);
-    ASSERT_EQ(results.size(), 4u);
-    EXPECT_EQ(std::get<result::PagePicture>(results[0]).slot, 0u);
-    EXPECT_EQ(std::get<result::PagePicture>(results[1]).slot, 2u);
-    EXPECT_EQ(std::get<result::PagePicture>(results[2]).slot, 3u);
-    const auto& too_large = std::get<result::RenderFailed>(results[3]);
+    ASSERT_EQ(results.size(), 5u);
+    // The client learns that slot 1's picture was dropped, so it can ask again.
+    const auto& dropped = std::get<result::ResultDropped>(results[0]);
+    EXPECT_EQ(dropped.slot, 1u);
+    EXPECT_TRUE(dropped.width.has_value());
+    EXPECT_EQ(std::get<result::PagePicture>(results[1]).slot, 0u);
+    EXPECT_EQ(std::get<result::PagePicture>(results[2]).slot, 2u);
+    EXPECT_EQ(std::get<result::PagePicture>(results[3]).slot, 3u);
+    const auto& too_large = std::get<result::RenderFailed>(results[4]);
     EXPECT_EQ(too_large.slot, 4u);
     EXPECT_EQ(too_large.message, kPictureTooLarge);
     EXPECT_EQ(queues.large_result_bytes(), 0u);
