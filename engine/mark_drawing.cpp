@@ -137,8 +137,27 @@ void signature_content(std::vector<DrawOp>& ops, const document::Signature& s,
     if (!outline.empty()) ops.push_back(PathOp{std::move(outline), ms::kSignatureInk, std::nullopt});
 }
 
+double label_height(double size) { return (ms::kLabelAscent + ms::kLabelDescent) * size; }
+
 void signature(std::vector<DrawOp>& ops, const document::Signature& s, HandwritingOutline handwriting) {
     const double x0 = s.x, y0 = s.y, x1 = s.x + s.w, y1 = s.y + s.h;
+    const double line_y = y0 + ms::kSignatureBaselineAt * s.h;
+    const double left = x0 + ms::kSignatureInset, right = x1 - ms::kSignatureInset;
+    const double width = std::max(right - left, 0.0);
+    const double name_top = line_y + 3;
+    const double date_top = name_top + label_height(ms::kSignerSize) + 2;
+    // Under the frame, so the frame's edge stays whole where the labels
+    // reach past the box.
+    if (width > 0) {
+        const double m = ms::kLabelGroundMargin, pad = ms::kLabelGroundPad;
+        ops.push_back(PathOp{PathShape()
+                                 .rounded_rect(left - pad, name_top - m, right + pad,
+                                               date_top + label_height(ms::kDateSize) + m,
+                                               ms::kLabelGroundRadius)
+                                 .take(),
+                             ms::kLabelGround, std::nullopt});
+    }
+
     const double radius = std::min({s.w / 2, s.h / 2, ms::kSignatureRadius});
     const bool empty = x1 <= x0 || y1 <= y0;
     ops.push_back(
@@ -147,19 +166,14 @@ void signature(std::vector<DrawOp>& ops, const document::Signature& s, Handwriti
                StrokeLook{ms::with_alpha(ms::kAccent, ms::kSignatureFrameAlpha), ms::kSignatureFrameWidth}});
     signature_content(ops, s, handwriting);
 
-    const double line_y = y0 + ms::kSignatureBaselineAt * s.h;
-    const double left = x0 + ms::kSignatureInset, right = x1 - ms::kSignatureInset;
     ops.push_back(PathOp{PathShape().move_to({left, line_y}).line_to({right, line_y}).take(), std::nullopt,
                          StrokeLook{ms::kQuietInk, ms::kSignatureBaselineWidth}});
-    const double width = std::max(right - left, 0.0);
-    const double name_top = line_y + 3;
     ops.push_back(TextOp{s.signer,
                          TextWeight::Bold,
                          ms::kSignerSize,
                          {left, name_top + ms::kLabelAscent * ms::kSignerSize},
                          ms::kLabelInk,
                          width});
-    const double date_top = name_top + (ms::kLabelAscent + ms::kLabelDescent) * ms::kSignerSize + 2;
     ops.push_back(TextOp{"Signed " + s.date,
                          TextWeight::Regular,
                          ms::kDateSize,

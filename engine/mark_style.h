@@ -63,6 +63,11 @@ inline constexpr double kSignatureBaselineWidth = 1.0;
 inline constexpr double kSignatureInset = 8;
 inline constexpr double kSignerSize = 8.5;
 inline constexpr double kDateSize = 7.5;
+// A ground behind the signer's name and date, so they read over page text.
+inline constexpr Rgba kLabelGround{255, 255, 255, 217};
+inline constexpr double kLabelGroundPad = 3;     // beyond the insets, across
+inline constexpr double kLabelGroundMargin = 1.5;  // above the name and below the date
+inline constexpr double kLabelGroundRadius = 2.5;
 
 // The interface font's ascent and descent in text sizes: where a label whose
 // box starts at y has its baseline, and how tall its line is.

@@ -122,16 +122,29 @@ TEST(MarkDrawing, SignatureFrameContentAndLabels) {
     // The content area: 12..188 across, 10..56 down, from the box's corner.
     const auto drawn_ops = draw({}, {drawn});
     const auto drawn_paths = ops_of<PathOp>(drawn_ops);
-    ASSERT_EQ(drawn_paths.size(), 3u) << "frame, strokes, baseline";
-    EXPECT_EQ(drawn_paths[0].fill, mark_style::with_alpha(mark_style::kAccent, 16));
-    EXPECT_EQ(drawn_paths[0].stroke->color, mark_style::with_alpha(mark_style::kAccent, 150));
-    const auto& stroke = drawn_paths[1].segments;
+    ASSERT_EQ(drawn_paths.size(), 4u) << "label ground, frame, strokes, baseline";
+    // The labels' ground: nearly opaque white from just under the baseline
+    // to just under the date, 3 points beyond the insets.
+    const double date_bottom = 365 + (0.96875 + 0.241477) * (8.5 + 7.5) + 2;
+    EXPECT_EQ(drawn_paths[0].fill, (Rgba{255, 255, 255, 217}));
+    EXPECT_FALSE(drawn_paths[0].stroke);
+    double gx0 = 1e9, gy0 = 1e9, gx1 = -1e9, gy1 = -1e9;
+    for (const PathSegment& s : drawn_paths[0].segments) {
+        if (s.kind == Kind::Close) continue;
+        gx0 = std::min(gx0, s.to.x), gy0 = std::min(gy0, s.to.y);
+        gx1 = std::max(gx1, s.to.x), gy1 = std::max(gy1, s.to.y);
+    }
+    expect_point({gx0, gy0}, {105, 363.5}, "ground's top-left");
+    expect_point({gx1, gy1}, {295, date_bottom + 1.5}, "ground's bottom-right");
+    EXPECT_EQ(drawn_paths[1].fill, mark_style::with_alpha(mark_style::kAccent, 16));
+    EXPECT_EQ(drawn_paths[1].stroke->color, mark_style::with_alpha(mark_style::kAccent, 150));
+    const auto& stroke = drawn_paths[2].segments;
     ASSERT_EQ(stroke.size(), 2u) << "a one-point stroke is left out";
     expect_point(stroke[0].to, {112, 310}, "stroke start");
     expect_point(stroke[1].to, {288, 310}, "(1.4, -0.2) is the area's top-right corner");
-    EXPECT_DOUBLE_EQ(drawn_paths[1].stroke->width, 2.76) << "0.06 of the area's height";
-    expect_point(drawn_paths[2].segments[0].to, {108, 362}, "baseline from the left inset");
-    expect_point(drawn_paths[2].segments[1].to, {292, 362}, "to the right inset");
+    EXPECT_DOUBLE_EQ(drawn_paths[2].stroke->width, 2.76) << "0.06 of the area's height";
+    expect_point(drawn_paths[3].segments[0].to, {108, 362}, "baseline from the left inset");
+    expect_point(drawn_paths[3].segments[1].to, {292, 362}, "to the right inset");
 
     const auto texts = ops_of<TextOp>(drawn_ops);
     ASSERT_EQ(texts.size(), 2u);
@@ -146,11 +159,11 @@ TEST(MarkDrawing, SignatureFrameContentAndLabels) {
                  "date under the name");
 
     const auto typed_paths = ops_of<PathOp>(draw({}, {typed}, {}, record_area));
-    ASSERT_EQ(typed_paths.size(), 3u);
-    EXPECT_EQ(typed_paths[1].fill, mark_style::kSignatureInk);
-    expect_point(typed_paths[1].segments[0].to, {112, 310}, "area's top-left");
-    expect_point(typed_paths[1].segments[1].to, {288, 356}, "area's bottom-right");
-    EXPECT_EQ(typed_paths[1].segments[2].to.x, 9) << "a blank name is written \"Signature\"";
+    ASSERT_EQ(typed_paths.size(), 4u);
+    EXPECT_EQ(typed_paths[2].fill, mark_style::kSignatureInk);
+    expect_point(typed_paths[2].segments[0].to, {112, 310}, "area's top-left");
+    expect_point(typed_paths[2].segments[1].to, {288, 356}, "area's bottom-right");
+    EXPECT_EQ(typed_paths[2].segments[2].to.x, 9) << "a blank name is written \"Signature\"";
 }
 
 TEST(MarkDrawing, HandwritingSizeFollowsTheContentHeight) {
