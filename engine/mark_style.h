@@ -50,6 +50,11 @@ inline constexpr double kNoteTextGap = 4;          // between marker and text
 inline constexpr double kNoteTextBaseline = 0.75;  // of the marker's side, from its top
 inline constexpr double kNoteTextLeading = 1.2;    // line pitch, in text sizes
 inline constexpr Rgba kNoteText{0, 0, 0};
+inline constexpr double kNoteTextMargin = 8;      // kept from the page's edges
+inline constexpr double kNoteTextMaxWidth = 216;  // lines wrap at three inches at most
+// Less room than this right of the marker sets the text on its left, when
+// there is more room there.
+inline constexpr double kNoteTextMinWidth = 72;
 
 inline constexpr std::uint8_t kSignatureFillAlpha = 16;
 inline constexpr std::uint8_t kSignatureFrameAlpha = 150;

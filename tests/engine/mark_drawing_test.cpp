@@ -15,14 +15,20 @@ namespace {
 
 using Kind = PathSegment::Kind;
 
+// Half the text size per character.
+double half_size_each(std::string_view text, TextWeight, double size) {
+    return 0.5 * size * double(code_points_from_utf8(text).size());
+}
+
 std::vector<DrawOp> draw(const std::vector<document::Annotation>& annotations,
                          const std::vector<document::Signature>& signatures = {},
                          const std::vector<document::Comment>& comments = {},
                          HandwritingOutline handwriting = nullptr) {
     PageMarkSet set;
+    set.page = {612, 792};
     for (const auto& a : annotations) set.annotations.push_back(&a);
     for (const auto& s : signatures) set.signatures.push_back(&s);
-    return mark_drawing(set, note_texts_of(comments), handwriting);
+    return mark_drawing(set, note_texts_of(comments), half_size_each, handwriting);
 }
 
 template <class Op>
@@ -101,6 +107,67 @@ TEST(MarkDrawing, NoteMarkerAndItsFirstCommentBesideIt) {
             EXPECT_EQ(texts[i].text, c.lines[i].first);
             expect_point(texts[i].baseline, {126, c.lines[i].second}, "beside the marker");
             EXPECT_EQ(texts[i].size, 9);
+        }
+    }
+}
+
+std::string without_spaces(std::string_view text) {
+    std::string kept;
+    for (char c : text)
+        if (c != ' ' && c != '\n') kept += c;
+    return kept;
+}
+
+// Wherever a note lies, its text stays inside the page, 8 points from the
+// edges: wrapped at 216 points at most, set left of the marker near the
+// right edge, raised near the foot; only a text longer than the page can
+// hold loses lines, and says so with an ellipsis.
+TEST(MarkDrawing, NoteTextStaysInsideThePage) {
+    const std::string sentence = "Check the totals against the north office figures before Friday";
+    std::string essay;
+    for (int i = 0; i < 120; ++i) essay += sentence + " ";
+    struct Case {
+        const char* name;
+        document::NoteGeom at;
+        std::string body;
+        enum class Side { Right, Left } side;
+        bool complete = true;
+    };
+    using Side = Case::Side;
+    const std::vector<Case> cases{
+        {"mid page", {100, 200}, sentence + " " + sentence, Side::Right},
+        {"at the right edge", {575, 300}, sentence, Side::Left},
+        {"in the bottom right corner", {580, 765}, "Totals\n" + sentence + "\nThen sign", Side::Left},
+        {"at the foot", {100, 780}, sentence + " " + sentence + " " + sentence, Side::Right},
+        {"one long word", {100, 200}, std::string(100, 'x'), Side::Right},
+        {"longer than the page", {100, 100}, essay, Side::Right, false},
+    };
+    const double ascent = 0.96875 * 9, descent = 0.241477 * 9;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto texts = ops_of<TextOp>(draw({testing::mark("n", 1, c.at)}, {}, {testing::comment("n", c.body, 1)}));
+        ASSERT_FALSE(texts.empty());
+        std::string shown;
+        for (const TextOp& t : texts) {
+            const double width = half_size_each(t.text, t.weight, t.size);
+            EXPECT_LE(width, 216) << t.text;
+            EXPECT_GE(t.baseline.x, 8) << t.text;
+            EXPECT_LE(t.baseline.x + width, 604) << t.text;
+            EXPECT_GE(t.baseline.y - ascent, 8) << t.text;
+            EXPECT_LE(t.baseline.y + descent, 784) << t.text;
+            if (c.side == Side::Right)
+                EXPECT_EQ(t.baseline.x, c.at.x + 26) << t.text;
+            else
+                EXPECT_LE(t.baseline.x + width, c.at.x - 4) << t.text;
+            shown += t.text;
+        }
+        for (std::size_t i = 1; i < texts.size(); ++i)
+            EXPECT_NEAR(texts[i].baseline.y - texts[i - 1].baseline.y, 10.8, 1e-9) << "lines follow each other";
+        if (c.complete) {
+            EXPECT_EQ(without_spaces(shown), without_spaces(c.body));
+        } else {
+            EXPECT_TRUE(texts.back().text.ends_with("\u2026"));
+            EXPECT_TRUE(without_spaces(essay).starts_with(without_spaces(shown).substr(0, 200)));
         }
     }
 }
