@@ -45,7 +45,7 @@ struct Comment {
     std::optional<std::string> anno;  // the note marker's annotation id
     std::int64_t created = 0;      // ordering value
     bool resolved = false;
-    std::optional<std::string> date;  // when the thread was started; absent from older threads
+    std::optional<std::string> date = std::nullopt;  // when the thread was started; absent from older threads
 };
 
 struct Signature {
