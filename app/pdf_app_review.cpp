@@ -77,6 +77,7 @@ void PdfApp::create_note(const ui::PagePoint& at, kesa_ui::State& state) {
     note.color = color_name(m_tools.color);
     note.author = m_author;
     note.created = ++m_note_counter;
+    note.date = ui::utc_date(std::chrono::system_clock::now());
     dispatch(note, state);
     m_tools.selected_signature.reset();
     m_tools.selected_annotation = note.anno_id;

@@ -5,10 +5,14 @@
 //
 // Encoding: an action is an object with one member named after the variant,
 // holding an object of the fields in declaration order; absent optionals are
-// written as null. AnnoGeom has the same shape. Records are plain objects.
+// written as null, except fields appended after the first release (the
+// dates of CreateNote and AddReply), which are left out when absent, so an
+// action without them reads as it always did. AnnoGeom has the same shape.
+// Records are plain objects.
 // Decoding additionally accepts fields in any order, missing optionals, and
-// the array form (all fields in order). Unknown members are ignored; repeated
-// fields, unknown variants and nesting deeper than 128 levels are errors.
+// the array form (all fields in order; appended fields may be missing from
+// its end). Unknown members are ignored; repeated fields, unknown variants
+// and nesting deeper than 128 levels are errors.
 
 #include <string>
 #include <string_view>

@@ -114,14 +114,16 @@ PV_ACTION_FIELDS(CreateNote, field<T, &T::anno_id, &read_text>("anno_id"),
                  field<T, &T::y, &read_f64>("y"), field<T, &T::color, &read_text>("color"),
                  field<T, &T::author, &read_text>("author"),
                  field<T, &T::created, &read_i64>("created"),
-                 field<T, &T::body, &read_text>("body"))
+                 field<T, &T::body, &read_text>("body"),
+                 appended_field<T, &T::date, &read_text>("date"))
 PV_ACTION_FIELDS(SetCommentBody, field<T, &T::id, &read_text>("id"),
                  field<T, &T::body, &read_text>("body"))
 PV_ACTION_FIELDS(SetCommentResolved, field<T, &T::id, &read_text>("id"),
                  field<T, &T::resolved, &read_bool>("resolved"))
 PV_ACTION_FIELDS(AddReply, field<T, &T::comment_id, &read_text>("comment_id"),
                  field<T, &T::id, &read_text>("id"), field<T, &T::author, &read_text>("author"),
-                 field<T, &T::body, &read_text>("body"))
+                 field<T, &T::body, &read_text>("body"),
+                 appended_field<T, &T::date, &read_text>("date"))
 PV_ACTION_FIELDS(DeleteComment, field<T, &T::id, &read_text>("id"))
 PV_ACTION_FIELDS(AddSignature, field<T, &T::id, &read_text>("id"),
                  field<T, &T::page, &read_u64>("page"), field<T, &T::x, &read_f64>("x"),

@@ -44,6 +44,12 @@ Json strokes_json(const std::vector<Stroke>& strokes) {
     return out;
 }
 
+// An appended date goes last, and only when there is one.
+Json with_date(Json fields, const std::optional<std::string>& date) {
+    if (date) fields["date"] = *date;
+    return fields;
+}
+
 // Each variant's fields, in the order of the struct (and of the array form).
 struct ActionFields {
     Json operator()(const DuplicatePagePlan& a) const {
@@ -74,16 +80,18 @@ struct ActionFields {
     }
     Json operator()(const DeleteAnnotation& a) const { return {{"id", a.id}}; }
     Json operator()(const CreateNote& a) const {
-        return {{"anno_id", a.anno_id}, {"comment_id", a.comment_id}, {"page", a.page},
-                {"x", a.x},             {"y", a.y},                   {"color", a.color},
-                {"author", a.author},   {"created", a.created},       {"body", a.body}};
+        return with_date({{"anno_id", a.anno_id}, {"comment_id", a.comment_id}, {"page", a.page},
+                          {"x", a.x},             {"y", a.y},                   {"color", a.color},
+                          {"author", a.author},   {"created", a.created},       {"body", a.body}},
+                         a.date);
     }
     Json operator()(const SetCommentBody& a) const { return {{"id", a.id}, {"body", a.body}}; }
     Json operator()(const SetCommentResolved& a) const {
         return {{"id", a.id}, {"resolved", a.resolved}};
     }
     Json operator()(const AddReply& a) const {
-        return {{"comment_id", a.comment_id}, {"id", a.id}, {"author", a.author}, {"body", a.body}};
+        return with_date({{"comment_id", a.comment_id}, {"id", a.id}, {"author", a.author}, {"body", a.body}},
+                         a.date);
     }
     Json operator()(const DeleteComment& a) const { return {{"id", a.id}}; }
     Json operator()(const AddSignature& a) const {

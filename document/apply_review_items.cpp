@@ -26,6 +26,12 @@ void put_page(crdt::Document& doc, crdt::ObjId map, std::uint64_t page) {
     if (auto page_id = page_id_at(doc, page)) put(doc, map, key::kPageId, std::move(*page_id));
 }
 
+// A thread's or reply's date when the action carries one; a blank one is
+// no date.
+void put_date(crdt::Document& doc, crdt::ObjId map, const std::optional<std::string>& date) {
+    if (date && !base::is_blank(*date)) put(doc, map, key::kDate, *date);
+}
+
 std::string canonical_color(std::string_view name) {
     return std::string(anno_color_name(parse_anno_color(name)));
 }
@@ -113,6 +119,7 @@ void create_note(crdt::Document& doc, const CreateNote& a) {
     put(doc, *map, key::kAuthor, a.author);
     put(doc, *map, key::kBody, a.body);
     put(doc, *map, key::kCreated, a.created);
+    put_date(doc, *map, a.date);
     put(doc, *map, key::kResolved, false);
     (void)doc.put_object(*map, key::kReplies, crdt::ObjKind::List);
 }
@@ -141,6 +148,7 @@ void add_reply(crdt::Document& doc, const AddReply& a) {
     put(doc, *map, key::kId, a.id);
     put(doc, *map, key::kAuthor, a.author);
     put(doc, *map, key::kBody, a.body);
+    put_date(doc, *map, a.date);
 }
 
 void delete_comment(crdt::Document& doc, const DeleteComment& a) {

@@ -32,13 +32,15 @@ base::Result<Point> read_point(const JsonNode& node);
 base::Result<std::vector<Point>> read_points(const JsonNode& node);
 base::Result<std::vector<Stroke>> read_strokes(const JsonNode& node);
 
-// An element of a record: its name, whether it may be absent or null, and
-// how it is read into the record.
+// An element of a record: its name, whether it may be absent or null, how
+// it is read into the record, and whether it was appended to the record
+// after its first release (then the array form may end before it).
 template <class T>
 struct Field {
     std::string_view name;
     bool optional;
     base::Status (*read)(const JsonNode&, T&);
+    bool appended = false;
 };
 
 // Reads one JSON element with Reader and stores it in the record's member.
@@ -58,20 +60,29 @@ constexpr Field<T> optional_field(std::string_view name) {
     return Field<T>{name, true, &read_into<T, Member, Reader>};
 }
 
+// Appended fields follow every other field of their record.
+template <class T, auto Member, auto Reader>
+constexpr Field<T> appended_field(std::string_view name) {
+    return Field<T>{name, true, &read_into<T, Member, Reader>, true};
+}
+
 inline bool is_null(const JsonNode& node) { return std::holds_alternative<std::nullptr_t>(node.value); }
 
 // Reads a record given as an object (any order, unknown members ignored,
-// repeats refused) or as an array of exactly fields.size() elements.
-// `expecting` is the phrase used in length and type errors.
+// repeats refused) or as an array of fields.size() elements, or fewer by
+// appended fields missing from its end. `expecting` is the phrase used in
+// length and type errors.
 template <class T>
 base::Result<T> read_struct(const JsonNode& node, std::string_view expecting,
                             std::span<const Field<T>> fields) {
     T out{};
     if (const auto* array = std::get_if<JsonNode::Array>(&node.value)) {
-        if (array->size() != fields.size())
+        std::size_t shortest = fields.size();
+        while (shortest > 0 && fields[shortest - 1].appended) --shortest;
+        if (array->size() < shortest || array->size() > fields.size())
             return base::fail(base::ErrorKind::Corrupt, "invalid length {}, expected {}",
                               array->size(), expecting);
-        for (std::size_t i = 0; i < fields.size(); ++i) {
+        for (std::size_t i = 0; i < array->size(); ++i) {
             if (fields[i].optional && is_null((*array)[i])) continue;
             TRY_STATUS(fields[i].read((*array)[i], out));
         }
@@ -80,7 +91,7 @@ base::Result<T> read_struct(const JsonNode& node, std::string_view expecting,
     const auto* object = std::get_if<JsonNode::Object>(&node.value);
     if (!object) return std::unexpected(invalid_type(node, expecting));
     std::array<bool, 16> seen{};
-    assert(fields.size() <= seen.size());  // our records have at most 9 fields
+    assert(fields.size() <= seen.size());  // our records have at most 10 fields
     for (const auto& member : *object) {
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (fields[i].name != member.key) continue;

@@ -31,6 +31,12 @@ std::string text_or_empty(const crdt::Scalar* scalar) {
 
 std::string text_or_empty(const crdt::MapView& map, std::string_view k) { return text_or_empty(map.scalar(k)); }
 
+// A thread's or reply's stored date; older ones have none.
+std::optional<std::string> date_of(const crdt::Scalar* scalar) {
+    const std::string* text = scalar_text(scalar);
+    return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
 double number_or(const crdt::MapView& map, std::string_view k, double fallback) {
     return view_number(map, k).value_or(fallback);
 }
@@ -46,15 +52,16 @@ crdt::KeyList keys() {
 }  // namespace annotation
 
 namespace comment {
-enum Field { kId, kPageId, kPage, kAuthor, kBody, kAnno, kCreated, kResolved, kCount };
+enum Field { kId, kPageId, kPage, kAuthor, kBody, kAnno, kCreated, kResolved, kDate, kCount };
 crdt::KeyList keys() {
-    return {key::kId, key::kPageId, key::kPage, key::kAuthor, key::kBody, key::kAnno, key::kCreated, key::kResolved};
+    return {key::kId,   key::kPageId,  key::kPage,     key::kAuthor, key::kBody,
+            key::kAnno, key::kCreated, key::kResolved, key::kDate};
 }
 }  // namespace comment
 
 namespace reply {
-enum Field { kId, kAuthor, kBody, kCount };
-crdt::KeyList keys() { return {key::kId, key::kAuthor, key::kBody}; }
+enum Field { kId, kAuthor, kBody, kDate, kCount };
+crdt::KeyList keys() { return {key::kId, key::kAuthor, key::kBody, key::kDate}; }
 }  // namespace reply
 
 AnnoGeom read_geom(std::span<const crdt::Scalar* const> v) {
@@ -91,7 +98,8 @@ std::vector<Reply> read_replies(const crdt::Document& doc, const crdt::MapView& 
                  doc.object_id_text(std::get<crdt::ObjRef>(*element).id);
         }
         if (seen.contains(id)) continue;
-        replies.push_back(Reply{std::move(id), text_or_empty(v[reply::kAuthor]), text_or_empty(v[reply::kBody])});
+        replies.push_back(Reply{std::move(id), text_or_empty(v[reply::kAuthor]), text_or_empty(v[reply::kBody]),
+                                date_of(v[reply::kDate])});
         seen.insert(replies.back().id);
     }
     return replies;
@@ -139,6 +147,7 @@ std::vector<Comment> read_comments(const crdt::Document& doc, const PlanIndex& p
         if (const std::string* anno = scalar_text(v[kAnno])) c.anno = *anno;
         c.created = scalar_int(v[kCreated]).value_or(0);
         c.resolved = scalar_flag(v[kResolved]).value_or(false);
+        c.date = date_of(v[kDate]);
         return c;
     });
     auto by_created = [](const Comment& a, const Comment& b) { return a.created < b.created; };

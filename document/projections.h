@@ -33,6 +33,7 @@ struct Reply {
     std::string id;  // "legacy:{comment}:{object id}" when the map has none
     std::string author;
     std::string body;
+    std::optional<std::string> date = std::nullopt;  // when written; absent from older replies
 };
 
 struct Comment {
@@ -44,6 +45,7 @@ struct Comment {
     std::optional<std::string> anno;  // the note marker's annotation id
     std::int64_t created = 0;      // ordering value
     bool resolved = false;
+    std::optional<std::string> date = std::nullopt;  // when the thread was started; absent from older threads
 };
 
 struct Signature {

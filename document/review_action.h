@@ -101,6 +101,10 @@ struct CreateNote {
     std::string author;
     std::int64_t created = 0;  // thread ordering value (the note counter)
     std::string body;
+    // When the thread was started: YYYY-MM-DD (UTC) from this app, free text
+    // from others. Added after the first release, so last, and absent from
+    // older senders' actions (and from initialisers that predate it).
+    std::optional<std::string> date = std::nullopt;
     bool operator==(const CreateNote&) const = default;
 };
 struct SetCommentBody {
@@ -121,6 +125,7 @@ struct AddReply {
     std::string id;
     std::string author;
     std::string body;
+    std::optional<std::string> date = std::nullopt;  // as CreateNote's
     bool operator==(const AddReply&) const = default;
 };
 struct DeleteComment {

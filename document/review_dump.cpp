@@ -40,15 +40,21 @@ Json dump_review_json(const crdt::Document& doc) {
     Json comments = Json::array();
     for (const auto& c : read_comments(doc, index)) {
         Json replies = Json::array();
-        for (const auto& r : c.replies) replies.push_back({{"id", r.id}, {"author", r.author}, {"body", r.body}});
-        comments.push_back({{"id", c.id},
-                            {"page", c.page},
-                            {"author", c.author},
-                            {"anno", c.anno ? Json(*c.anno) : Json(nullptr)},
-                            {"body", c.body},
-                            {"created", c.created},
-                            {"resolved", c.resolved},
-                            {"replies", std::move(replies)}});
+        for (const auto& r : c.replies) {
+            Json reply = {{"id", r.id}, {"author", r.author}, {"body", r.body}};
+            if (r.date) reply["date"] = *r.date;
+            replies.push_back(std::move(reply));
+        }
+        Json comment = {{"id", c.id},
+                        {"page", c.page},
+                        {"author", c.author},
+                        {"anno", c.anno ? Json(*c.anno) : Json(nullptr)},
+                        {"body", c.body},
+                        {"created", c.created},
+                        {"resolved", c.resolved},
+                        {"replies", std::move(replies)}};
+        if (c.date) comment["date"] = *c.date;
+        comments.push_back(std::move(comment));
     }
 
     Json signatures = Json::array();

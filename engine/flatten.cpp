@@ -51,29 +51,39 @@ base::Status copy_slots(PdfiumOutput& output, const RasterDocument& document, co
     return {};
 }
 
-// The marks of each page that has any, by 0-based page index.
-std::map<std::size_t, PageMarkSet> marks_by_page(const SaveContent& content, std::size_t page_count) {
+// The marks of each page that has any, by 0-based page index, with the
+// page's displayed size (`check_slots` found every slot readable).
+std::map<std::size_t, PageMarkSet> marks_by_page(const SaveContent& content, const RasterDocument& document,
+                                                 const Slots& slots) {
+    const std::size_t page_count = slots.size();
     std::map<std::size_t, PageMarkSet> pages;
     for (const auto& a : content.annotations)
         if (a.page >= 1 && a.page <= page_count) pages[a.page - 1].annotations.push_back(&a);
     for (const auto& s : content.signatures)
         if (s.page >= 1 && s.page <= page_count) pages[s.page - 1].signatures.push_back(&s);
+    for (auto& [index, marks] : pages) {
+        const SlotTarget& target = *slots[index];
+        marks.page = document.sources()[target.source].pages[target.page].size;
+    }
     return pages;
 }
 
 // Each marked page's drawing, its texts fitted to their widths and their
 // characters noted in `fonts`.
-std::vector<PageDrawing> page_drawings(const SaveContent& content, std::size_t page_count,
-                                       const PdfiumHelvetica& helvetica, SaveFonts& fonts) {
+std::vector<PageDrawing> page_drawings(const SaveContent& content, const RasterDocument& document,
+                                       const Slots& slots, const PdfiumHelvetica& helvetica, SaveFonts& fonts) {
     const RunWidth width = [&](const TextRun& run, double size) {
         if (run.font == RunFont::Helvetica || run.font == RunFont::HelveticaBold)
             return helvetica.width(run.text, run.font == RunFont::HelveticaBold, size);
         return run.advance * size;
     };
+    const LineWidth line_width = [&](std::string_view text, TextWeight weight, double size) {
+        return set_width(text, weight, size, width);
+    };
     const NoteTexts note_texts = note_texts_of(content.comments);
     std::vector<PageDrawing> drawings;
-    for (const auto& [index, marks] : marks_by_page(content, page_count)) {
-        PageDrawing drawing{index, mark_drawing(marks, note_texts, handwriting_outline), {}};
+    for (const auto& [index, marks] : marks_by_page(content, document, slots)) {
+        PageDrawing drawing{index, mark_drawing(marks, note_texts, line_width, handwriting_outline), {}};
         for (const DrawOp& op : drawing.ops) {
             const auto* text = std::get_if<TextOp>(&op);
             if (text == nullptr) continue;
@@ -110,7 +120,7 @@ base::Status flatten(const RasterDocument& document, const Slots& slots, const S
     start = ProfileClock::now();
     const auto helvetica = TRY(PdfiumHelvetica::create(library));
     SaveFonts fonts;
-    const auto drawings = page_drawings(content, slots.size(), *helvetica, fonts);
+    const auto drawings = page_drawings(content, document, slots, *helvetica, fonts);
     profile("  flatten: lay out marks", start);
     start = ProfileClock::now();
     TRY_STATUS(add_marks(file, drawings, fonts));

@@ -89,6 +89,10 @@ std::string text_content(const PageFrame& frame, const TextOp& op, const std::ve
 
 }  // namespace
 
+double set_width(std::string_view text, TextWeight weight, double size, const RunWidth& width) {
+    return line_width(text_runs(code_points_from_utf8(text), weight, size, installed_font), width, size);
+}
+
 std::vector<TextRun> fitted_runs(const TextOp& op, const RunWidth& width) {
     const std::u32string text = code_points_from_utf8(op.text);
     auto runs = text_runs(text, op.weight, op.size, installed_font);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/mark_drawing.h"
@@ -19,6 +20,9 @@ namespace pdf_viewer::engine {
 
 // A run's advance width in points at `size`.
 using RunWidth = std::function<double(const TextRun& run, double size)>;
+
+// The width in points of `text` set in one line at `size`.
+double set_width(std::string_view text, TextWeight weight, double size, const RunWidth& width);
 
 // The runs `op` is set in: all of its text, or, when it has a maximum width
 // and would pass it, its longest start that fits.

@@ -76,23 +76,102 @@ void ink(std::vector<DrawOp>& ops, const document::InkGeom& g, Rgba color) {
     ops.push_back(PathOp{path.take(), std::nullopt, StrokeLook{color, ms::kInkWidth, true}});
 }
 
-void note_text(std::vector<DrawOp>& ops, const document::NoteGeom& g, std::string_view body) {
-    std::string_view rest = base::trim_ascii(body);
-    const double x = g.x + ms::kNoteSize + ms::kNoteTextGap;
-    double baseline = g.y + ms::kNoteTextBaseline * ms::kNoteSize;
-    while (!rest.empty()) {
-        const auto end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (!base::is_blank(line))
-            ops.push_back(TextOp{
-                std::string(line), TextWeight::Regular, ms::kNoteTextSize, {x, baseline}, ms::kNoteText, 0});
-        baseline += ms::kNoteTextSize * ms::kNoteTextLeading;
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    }
+// The end of the UTF-8 character that starts at `at`.
+std::size_t next_character(std::string_view text, std::size_t at) {
+    do ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80);
+    return at;
 }
 
-void note(std::vector<DrawOp>& ops, const document::NoteGeom& g, Rgba color, std::string_view body) {
+// `paragraph` as lines that `fits`: broken at spaces, and inside a word only
+// where the word alone does not fit. A blank paragraph is one empty line.
+template <class Fits>
+void wrap(std::vector<std::string>& lines, std::string_view paragraph, const Fits& fits) {
+    std::string line;
+    std::size_t at = 0;
+    while ((at = paragraph.find_first_not_of(" \t", at)) != std::string_view::npos) {
+        const std::size_t end = std::min(paragraph.find_first_of(" \t", at), paragraph.size());
+        std::string_view word = paragraph.substr(at, end - at);
+        at = end;
+        std::string joined = line.empty() ? std::string(word) : line + ' ' + std::string(word);
+        if (fits(joined)) {
+            line = std::move(joined);
+            continue;
+        }
+        if (!line.empty()) lines.push_back(std::move(line));
+        while (!fits(word)) {
+            std::size_t cut = next_character(word, 0);  // one character, even when it alone is too wide
+            for (std::size_t next = next_character(word, cut); next <= word.size() && fits(word.substr(0, next));
+                 next = next_character(word, next))
+                cut = next;
+            lines.emplace_back(word.substr(0, cut));
+            word.remove_prefix(cut);
+        }
+        line = std::string(word);
+    }
+    lines.push_back(std::move(line));
+}
+
+void drop_last_character(std::string& text) {
+    std::size_t at = text.size();
+    while (at > 0 && (static_cast<unsigned char>(text[--at]) & 0xC0) == 0x80) {
+    }
+    text.resize(at);
+}
+
+// A note's text, wrapped to the room right of its marker (or left of it
+// when the right has too little), its block raised as far as needed to end
+// above the page's foot; lines that still do not fit are left out and the
+// last one kept ends in an ellipsis.
+void note_text(std::vector<DrawOp>& ops, const document::NoteGeom& g, std::string_view body, PageSize page,
+               const LineWidth& line_width) {
+    const std::string_view text = base::trim_ascii(body);
+    if (text.empty()) return;
+    const double size = ms::kNoteTextSize, margin = ms::kNoteTextMargin;
+    const auto measure = [&](std::string_view line) { return line_width(line, TextWeight::Regular, size); };
+
+    const double right_x = g.x + ms::kNoteSize + ms::kNoteTextGap;
+    const double right_room = page.width - margin - right_x, left_room = g.x - ms::kNoteTextGap - margin;
+    const bool on_right = right_room >= ms::kNoteTextMinWidth || right_room >= left_room;
+    const double width = std::clamp(on_right ? right_room : left_room, size, ms::kNoteTextMaxWidth);
+    const auto fits = [&](std::string_view line) { return measure(line) <= width; };
+
+    std::vector<std::string> lines;
+    for (std::string_view rest = text; !rest.empty();) {
+        const auto end = rest.find('\n');
+        std::string_view paragraph = rest.substr(0, end);
+        if (!paragraph.empty() && paragraph.back() == '\r') paragraph.remove_suffix(1);
+        wrap(lines, paragraph, fits);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+
+    const double pitch = size * ms::kNoteTextLeading, ascent = ms::kLabelAscent * size,
+                 descent = ms::kLabelDescent * size, foot = page.height - margin;
+    double first = g.y + ms::kNoteTextBaseline * ms::kNoteSize;
+    const double overflow = first + double(lines.size() - 1) * pitch + descent - foot;
+    if (overflow > 0) first -= std::min(overflow, std::max(first - ascent - margin, 0.0));
+    // (a block just raised to the foot fits exactly: allow for rounding)
+    const double room_for = std::floor((foot - descent - first) / pitch + 1e-9) + 1;
+    if (room_for < double(lines.size())) {
+        lines.resize(std::size_t(std::max(room_for, 0.0)));
+        if (!lines.empty()) {
+            std::string& last = lines.back();
+            while (!last.empty() && !fits(last + "\u2026")) drop_last_character(last);
+            last += "\u2026";
+        }
+    }
+
+    double block_width = 0;
+    for (const std::string& line : lines) block_width = std::max(block_width, measure(line));
+    const double x = on_right ? right_x : g.x - ms::kNoteTextGap - block_width;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (!base::is_blank(lines[i]))
+            ops.push_back(TextOp{std::move(lines[i]), TextWeight::Regular, size,
+                                 {x, first + double(i) * pitch}, ms::kNoteText, width});
+}
+
+void note(std::vector<DrawOp>& ops, const document::NoteGeom& g, Rgba color, std::string_view body, PageSize page,
+          const LineWidth& line_width) {
     const double m = ms::kNoteSize;
     const double x0 = g.x, y0 = g.y, x1 = g.x + m, y1 = g.y + m;
     ops.push_back(
@@ -107,7 +186,7 @@ void note(std::vector<DrawOp>& ops, const document::NoteGeom& g, Rgba color, std
         lines.move_to({x0 + 0.2 * m, y}).line_to({x1 - 0.2 * m, y});
     }
     ops.push_back(PathOp{lines.take(), std::nullopt, StrokeLook{ms::kNoteLines, ms::kNoteLineWidth, true}});
-    note_text(ops, g, body);
+    note_text(ops, g, body, page, line_width);
 }
 
 void signature_content(std::vector<DrawOp>& ops, const document::Signature& s,
@@ -137,8 +216,27 @@ void signature_content(std::vector<DrawOp>& ops, const document::Signature& s,
     if (!outline.empty()) ops.push_back(PathOp{std::move(outline), ms::kSignatureInk, std::nullopt});
 }
 
+double label_height(double size) { return (ms::kLabelAscent + ms::kLabelDescent) * size; }
+
 void signature(std::vector<DrawOp>& ops, const document::Signature& s, HandwritingOutline handwriting) {
     const double x0 = s.x, y0 = s.y, x1 = s.x + s.w, y1 = s.y + s.h;
+    const double line_y = y0 + ms::kSignatureBaselineAt * s.h;
+    const double left = x0 + ms::kSignatureInset, right = x1 - ms::kSignatureInset;
+    const double width = std::max(right - left, 0.0);
+    const double name_top = line_y + 3;
+    const double date_top = name_top + label_height(ms::kSignerSize) + 2;
+    // Under the frame, so the frame's edge stays whole where the labels
+    // reach past the box.
+    if (width > 0) {
+        const double m = ms::kLabelGroundMargin, pad = ms::kLabelGroundPad;
+        ops.push_back(PathOp{PathShape()
+                                 .rounded_rect(left - pad, name_top - m, right + pad,
+                                               date_top + label_height(ms::kDateSize) + m,
+                                               ms::kLabelGroundRadius)
+                                 .take(),
+                             ms::kLabelGround, std::nullopt});
+    }
+
     const double radius = std::min({s.w / 2, s.h / 2, ms::kSignatureRadius});
     const bool empty = x1 <= x0 || y1 <= y0;
     ops.push_back(
@@ -147,19 +245,14 @@ void signature(std::vector<DrawOp>& ops, const document::Signature& s, Handwriti
                StrokeLook{ms::with_alpha(ms::kAccent, ms::kSignatureFrameAlpha), ms::kSignatureFrameWidth}});
     signature_content(ops, s, handwriting);
 
-    const double line_y = y0 + ms::kSignatureBaselineAt * s.h;
-    const double left = x0 + ms::kSignatureInset, right = x1 - ms::kSignatureInset;
     ops.push_back(PathOp{PathShape().move_to({left, line_y}).line_to({right, line_y}).take(), std::nullopt,
                          StrokeLook{ms::kQuietInk, ms::kSignatureBaselineWidth}});
-    const double width = std::max(right - left, 0.0);
-    const double name_top = line_y + 3;
     ops.push_back(TextOp{s.signer,
                          TextWeight::Bold,
                          ms::kSignerSize,
                          {left, name_top + ms::kLabelAscent * ms::kSignerSize},
                          ms::kLabelInk,
                          width});
-    const double date_top = name_top + (ms::kLabelAscent + ms::kLabelDescent) * ms::kSignerSize + 2;
     ops.push_back(TextOp{"Signed " + s.date,
                          TextWeight::Regular,
                          ms::kDateSize,
@@ -171,7 +264,7 @@ void signature(std::vector<DrawOp>& ops, const document::Signature& s, Handwriti
 }  // namespace
 
 std::vector<DrawOp> mark_drawing(const PageMarkSet& marks, const NoteTexts& note_texts,
-                                 HandwritingOutline handwriting) {
+                                 const LineWidth& line_width, HandwritingOutline handwriting) {
     std::vector<DrawOp> ops;
     for (const document::Annotation* a : marks.annotations) {
         const Rgba color = ms::marker(a->color);
@@ -181,7 +274,8 @@ std::vector<DrawOp> mark_drawing(const PageMarkSet& marks, const NoteTexts& note
             ink(ops, *i, color);
         } else if (const auto* n = std::get_if<document::NoteGeom>(&a->geom)) {
             auto body = note_texts.find(a->id);
-            note(ops, *n, color, body == note_texts.end() ? std::string_view() : body->second);
+            note(ops, *n, color, body == note_texts.end() ? std::string_view() : body->second, marks.page,
+                 line_width);
         }
     }
     for (const document::Signature* s : marks.signatures) signature(ops, *s, handwriting);

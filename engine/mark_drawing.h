@@ -5,6 +5,7 @@
 // so their geometry is tested on its own; mark_content writes them as PDF
 // content. Thread: any.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,9 +78,13 @@ class PathShape {
 using HandwritingOutline = std::vector<PathSegment> (*)(std::string_view text, double x0, double y0,
                                                         double x1, double y1);
 
+// The width in points of one line of text as a save sets it.
+using LineWidth = std::function<double(std::string_view text, TextWeight weight, double size)>;
+
 // The marks of one page, in the window's order: annotations, then
 // signatures, each as given.
 struct PageMarkSet {
+    PageSize page;  // the page as displayed, which note texts keep inside
     std::vector<const document::Annotation*> annotations;
     std::vector<const document::Signature*> signatures;
 };
@@ -88,9 +93,11 @@ struct PageMarkSet {
 using NoteTexts = std::unordered_map<std::string_view, std::string_view>;
 
 // The drawing of `marks`; a note whose first comment has text other than
-// white space gets that text beside its marker, one run per line.
+// white space gets that text beside its marker, one run per line, wrapped
+// and placed (right of the marker where there is room, else left of it;
+// raised near the page's foot) so that it stays inside the page.
 std::vector<DrawOp> mark_drawing(const PageMarkSet& marks, const NoteTexts& note_texts,
-                                 HandwritingOutline handwriting);
+                                 const LineWidth& line_width, HandwritingOutline handwriting);
 
 // The first comment of each note's thread, from comments in thread order.
 NoteTexts note_texts_of(const std::vector<document::Comment>& comments);

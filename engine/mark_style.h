@@ -50,6 +50,11 @@ inline constexpr double kNoteTextGap = 4;          // between marker and text
 inline constexpr double kNoteTextBaseline = 0.75;  // of the marker's side, from its top
 inline constexpr double kNoteTextLeading = 1.2;    // line pitch, in text sizes
 inline constexpr Rgba kNoteText{0, 0, 0};
+inline constexpr double kNoteTextMargin = 8;      // kept from the page's edges
+inline constexpr double kNoteTextMaxWidth = 216;  // lines wrap at three inches at most
+// Less room than this right of the marker sets the text on its left, when
+// there is more room there.
+inline constexpr double kNoteTextMinWidth = 72;
 
 inline constexpr std::uint8_t kSignatureFillAlpha = 16;
 inline constexpr std::uint8_t kSignatureFrameAlpha = 150;
@@ -63,6 +68,11 @@ inline constexpr double kSignatureBaselineWidth = 1.0;
 inline constexpr double kSignatureInset = 8;
 inline constexpr double kSignerSize = 8.5;
 inline constexpr double kDateSize = 7.5;
+// A ground behind the signer's name and date, so they read over page text.
+inline constexpr Rgba kLabelGround{255, 255, 255, 217};
+inline constexpr double kLabelGroundPad = 3;     // beyond the insets, across
+inline constexpr double kLabelGroundMargin = 1.5;  // above the name and below the date
+inline constexpr double kLabelGroundRadius = 2.5;
 
 // The interface font's ascent and descent in text sizes: where a label whose
 // box starts at y has its baseline, and how tall its line is.

@@ -24,6 +24,11 @@ constexpr double kHighlightAlpha = 92 / 255.0;
 constexpr double kHandle = 6;
 constexpr Color kLabelInk{0.278, 0.333, 0.412, 1};
 constexpr Color kQuietInk{0.580, 0.639, 0.722, 1};
+// A ground behind the signer's name and date, so they read over page text.
+constexpr Color kLabelGround{1, 1, 1, 217 / 255.0};
+constexpr double kLabelGroundPad = 3;       // beyond the text insets, across
+constexpr double kLabelGroundMargin = 1.5;  // above the name and below the date
+constexpr double kLabelGroundRadius = 2.5;
 
 StrokeStyle round_stroke(double width) { return StrokeStyle(width, kesa_ui::LineJoin::Round, kesa_ui::LineCap::Round); }
 
@@ -77,6 +82,22 @@ void draw_note(kesa_ui::Scene& scene, const document::NoteGeom& g, Color color, 
 void draw_signature(kesa_ui::Scene& scene, kesa_ui::TextRenderer& text, const kesa_ui::Theme& theme,
                     const Signature& s, Point origin, double z) {
     const Rect r{origin.x + s.x * z, origin.y + s.y * z, origin.x + (s.x + s.w) * z, origin.y + (s.y + s.h) * z};
+    const double line_y = r.y0 + 0.62 * r.height();
+    const double name_size = std::max(8.5 * z, 8.0), date_size = std::max(7.5 * z, 7.0);
+    const Point name_at{r.x0 + 8, line_y + 3};
+    const double name_h = text.measure_weighted(s.signer.empty() ? "M" : s.signer, name_size,
+                                                kesa_ui::Weight::Semibold).height;
+    const std::string date = "Signed " + s.date;
+    const Point date_at{r.x0 + 8, name_at.y + name_h + 2};
+    // The labels' ground goes under the frame, so the frame's edge stays
+    // whole where the labels reach past the box.
+    if (r.width() > 16) {
+        const double m = kLabelGroundMargin * z, pad = kLabelGroundPad * z;
+        const Rect ground{r.x0 + 8 - pad, name_at.y - m, r.x1 - 8 + pad,
+                          date_at.y + text.measure(date, date_size).height + m};
+        scene.fill_rounded_rect(ground, corner(ground, kLabelGroundRadius * z), kLabelGround);
+    }
+
     const double radius = corner(r, 3);
     scene.fill_rounded_rect(r, radius, theme.colors.accent.with_alpha(16 / 255.0));
     scene.stroke_rounded_rect(r, radius, theme.colors.accent.with_alpha(150 / 255.0), 1.2);
@@ -84,16 +105,10 @@ void draw_signature(kesa_ui::Scene& scene, kesa_ui::TextRenderer& text, const ke
                     r.y0 + 0.56 * r.height()};
     draw_signature_content(scene, text, area, s.strokes, s.signer, kSignatureInk);
 
-    const double line_y = r.y0 + 0.62 * r.height();
     scene.stroke_path(Path().move_to({r.x0 + 8, line_y}).line_to({r.x1 - 8, line_y}), StrokeStyle(1.0), kQuietInk);
     scene.push_clip({r.x0 + 8, r.y0, r.x1 - 8, r.y1 + 40 * z});
-    const double name_size = std::max(8.5 * z, 8.0);
-    const Point name_at{r.x0 + 8, line_y + 3};
     text.draw_text_weighted(scene, s.signer, name_at, kLabelInk, name_size, kesa_ui::Weight::Semibold);
-    const double name_h = text.measure_weighted(s.signer.empty() ? "M" : s.signer, name_size,
-                                                kesa_ui::Weight::Semibold).height;
-    text.draw_text(scene, "Signed " + s.date, {r.x0 + 8, name_at.y + name_h + 2}, kQuietInk,
-                   std::max(7.5 * z, 7.0));
+    text.draw_text(scene, date, date_at, kQuietInk, date_size);
     scene.pop_clip();
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 
 #include "platform/base/text.h"
 #include "platform/base/uuid.h"
@@ -79,7 +80,8 @@ std::optional<document::PdfViewerAction> commit_editor(SidebarState& sidebar,
     if (!comment) return std::nullopt;
     if (purpose == EditorPurpose::EditBody) return body_action(*comment, std::move(text));
     if (base::is_blank(text)) return std::nullopt;
-    return document::AddReply{comment->id, base::uuid_v4(), sidebar.author, std::move(text)};
+    return document::AddReply{comment->id, base::uuid_v4(), sidebar.author, std::move(text),
+                              utc_date(std::chrono::system_clock::now())};
 }
 
 const SidebarTarget* target_at(std::span<const SidebarTarget> targets, kesa_ui::Point point) {
@@ -106,6 +108,27 @@ std::string comments_header(std::span<const document::Comment> comments) {
     const auto open =
         std::count_if(comments.begin(), comments.end(), [](const auto& c) { return !c.resolved; });
     return fmt::format("{} threads · {} open", comments.size(), open);
+}
+
+std::string comment_date_label(const std::optional<std::string>& stored) {
+    if (!stored) return {};
+    const std::string_view text = base::trim_ascii(*stored);
+    auto number = [&](std::size_t from, std::size_t count) {
+        int value = 0;
+        for (std::size_t i = from; i < from + count; ++i) {
+            if (text[i] < '0' || text[i] > '9') return -1;
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    static constexpr std::array<std::string_view, 12> kMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const bool day_form = text.size() >= 10 && text[4] == '-' && text[7] == '-' &&
+                          (text.size() == 10 || text[10] == 'T' || text[10] == ' ');
+    const int year = day_form ? number(0, 4) : -1, month = day_form ? number(5, 2) : -1,
+              day = day_form ? number(8, 2) : -1;
+    if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31) return std::string(text);
+    return fmt::format("{} {} {}", day, kMonths[static_cast<std::size_t>(month - 1)], year);
 }
 
 }  // namespace pdf_viewer::ui

@@ -88,7 +88,8 @@ void open_editor(SidebarState& sidebar, EditorPurpose purpose, std::string targe
 void cancel_editor(SidebarState& sidebar);
 // Closes the editor and returns the review action its text makes, if any:
 // an emptied body of a thread without replies deletes the thread, another
-// changed body is set; a reply is added when it has text; the signer's name
+// changed body is set; a reply is added when it has text, dated today
+// (UTC); the signer's name
 // takes the text, or the author's name when it is blank. `comments` are the
 // review's threads; a thread that no longer exists takes no action.
 std::optional<document::PdfViewerAction> commit_editor(SidebarState& sidebar,
@@ -102,5 +103,9 @@ const SidebarTarget* target_at(std::span<const SidebarTarget> targets, kesa_ui::
 std::span<const std::string_view> sidebar_tab_labels(double ui_scale);
 // "3 threads · 2 open", or "No comments yet".
 std::string comments_header(std::span<const document::Comment> comments);
+// The date a comment card shows: "13 Dec 2026" for a stored "2026-12-13"
+// (or a timestamp that starts so); another client's free text as it is,
+// trimmed; nothing for none.
+std::string comment_date_label(const std::optional<std::string>& stored);
 
 }  // namespace pdf_viewer::ui

@@ -1,5 +1,5 @@
 // The comments tab: the header with the thread counts, then one card per
-// thread with its author, page, body, replies and actions.
+// thread with its author and date, page, body, replies and actions.
 
 #include <fmt/format.h>
 
@@ -27,6 +27,18 @@ constexpr std::string_view kUnknownAuthor = "Unknown";
 
 std::string_view author_of(const std::string& author) {
     return author.empty() ? kUnknownAuthor : author;
+}
+
+// "Ada · 13 Dec 2026": the author in `weight` and `ink`, then the date, when
+// there is one, in the muted ink, all in `size` with the text's top at `top_left`.
+void draw_byline(SidebarPaint& p, std::string_view author, const std::optional<std::string>& date,
+                 Point top_left, kesa_ui::Color ink, double size, kesa_ui::Weight weight) {
+    p.text.draw_text_weighted(p.scene, author, top_left, ink, size, weight);
+    const std::string label = comment_date_label(date);
+    if (label.empty()) return;
+    const double name_w = p.text.measure_weighted(author, size, weight).width;
+    p.text.draw_text(p.scene, fmt::format(" · {}", label), {top_left.x + name_w, top_left.y},
+                     p.theme.colors.text_muted, size);
 }
 
 void centred_label(SidebarPaint& p, const Rect& r, std::string_view label, kesa_ui::Color color,
@@ -69,8 +81,8 @@ void draw_header_row(SidebarPaint& p, const CardLayout& card) {
     const std::string_view author = author_of(comment.author);
     const Size name = p.text.measure_weighted(author, p.content.text_small, kesa_ui::Weight::Semibold);
     p.scene.push_clip(p.screen(Rect{name_x, row.y0, chip.x0 - 6 * ts, row.y1}));
-    p.text.draw_text_weighted(p.scene, author, p.screen(Point{name_x, row.centre().y - name.height / 2}),
-                              c.text_primary, p.content.text_small, kesa_ui::Weight::Semibold);
+    draw_byline(p, author, comment.date, p.screen(Point{name_x, row.centre().y - name.height / 2}), c.text_primary,
+                p.content.text_small, kesa_ui::Weight::Semibold);
     p.scene.pop_clip();
 
     p.target(SidebarTargetKind::Page, chip, comment.page);
@@ -98,8 +110,10 @@ void draw_body_and_replies(SidebarPaint& p, const CardLayout& card) {
         p.scene.fill_rounded_rect(panel, 6 * ts, c.chrome);
         kesa_ui::surface::edge_on(p.scene, p.theme, panel, 6 * ts);
         const document::Reply& reply = comment.replies[i];
-        p.text.draw_text_weighted(p.scene, author_of(reply.author), {panel.x0 + 6 * ts, panel.y0 + 1 * ts},
-                                  c.text_secondary, p.content.text_small * 0.9, kesa_ui::Weight::Semibold);
+        p.scene.push_clip(panel);
+        draw_byline(p, author_of(reply.author), reply.date, {panel.x0 + 6 * ts, panel.y0 + 1 * ts}, c.text_secondary,
+                    p.content.text_small * 0.9, kesa_ui::Weight::Semibold);
+        p.scene.pop_clip();
         draw_wrapped(p, reply.body, p.screen(Point{r.panel.x0 + 6 * ts, r.text_top}),
                      card.rect.width() - card::kReplyTextLoss * ts, c.text_primary);
     }

@@ -219,6 +219,35 @@ TEST(ApplyComments, ReplyReplacesANonListRepliesValue) {
     ASSERT_EQ(read_comments(doc)[0].replies.size(), 1u);
 }
 
+// A thread or reply keeps the date its action carries; one without (from an
+// older sender, or a blank one) stores no date key, as rooms written before
+// dates have none, and reads back without a date.
+TEST(ApplyComments, ThreadsAndRepliesKeepTheDateTheyCarry) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> sent;
+        std::optional<std::string> read;
+    };
+    const std::vector<Case> cases{{"dated", "2026-12-13", "2026-12-13"},
+                                  {"a timestamp, as another client may send", "2026-12-13T08:05Z", "2026-12-13T08:05Z"},
+                                  {"none", std::nullopt, std::nullopt},
+                                  {"blank", "  ", std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = seeded_document(1);
+        CreateNote thread = note("n", "c", 1);
+        thread.date = c.sent;
+        apply_all(doc, {thread, AddReply{"c", "r", "A", "hi", c.sent}});
+        const auto comments = read_comments(doc);
+        ASSERT_EQ(comments.size(), 1u);
+        EXPECT_EQ(comments[0].date, c.read);
+        ASSERT_EQ(comments[0].replies.size(), 1u);
+        EXPECT_EQ(comments[0].replies[0].date, c.read);
+        const auto stored = element(doc, kCommentsKey, 0);
+        EXPECT_EQ(get_text(doc, stored, key::kDate).has_value(), c.read.has_value());
+    }
+}
+
 TEST(ApplySignatures, StoresDrawnAndTypedInk) {
     auto doc = seeded_document(1);
     apply_all(doc, {AddSignature{"d", 1, 1, 2, 3, 4, "S", "2026-12-12", std::vector<Stroke>{{{1, 1}, {2, 2}}, {{3, 3}}}},

@@ -15,14 +15,20 @@ namespace {
 
 using Kind = PathSegment::Kind;
 
+// Half the text size per character.
+double half_size_each(std::string_view text, TextWeight, double size) {
+    return 0.5 * size * double(code_points_from_utf8(text).size());
+}
+
 std::vector<DrawOp> draw(const std::vector<document::Annotation>& annotations,
                          const std::vector<document::Signature>& signatures = {},
                          const std::vector<document::Comment>& comments = {},
                          HandwritingOutline handwriting = nullptr) {
     PageMarkSet set;
+    set.page = {612, 792};
     for (const auto& a : annotations) set.annotations.push_back(&a);
     for (const auto& s : signatures) set.signatures.push_back(&s);
-    return mark_drawing(set, note_texts_of(comments), handwriting);
+    return mark_drawing(set, note_texts_of(comments), half_size_each, handwriting);
 }
 
 template <class Op>
@@ -105,6 +111,67 @@ TEST(MarkDrawing, NoteMarkerAndItsFirstCommentBesideIt) {
     }
 }
 
+std::string without_spaces(std::string_view text) {
+    std::string kept;
+    for (char c : text)
+        if (c != ' ' && c != '\n') kept += c;
+    return kept;
+}
+
+// Wherever a note lies, its text stays inside the page, 8 points from the
+// edges: wrapped at 216 points at most, set left of the marker near the
+// right edge, raised near the foot; only a text longer than the page can
+// hold loses lines, and says so with an ellipsis.
+TEST(MarkDrawing, NoteTextStaysInsideThePage) {
+    const std::string sentence = "Check the totals against the north office figures before Friday";
+    std::string essay;
+    for (int i = 0; i < 120; ++i) essay += sentence + " ";
+    struct Case {
+        const char* name;
+        document::NoteGeom at;
+        std::string body;
+        enum class Side { Right, Left } side;
+        bool complete = true;
+    };
+    using Side = Case::Side;
+    const std::vector<Case> cases{
+        {"mid page", {100, 200}, sentence + " " + sentence, Side::Right},
+        {"at the right edge", {575, 300}, sentence, Side::Left},
+        {"in the bottom right corner", {580, 765}, "Totals\n" + sentence + "\nThen sign", Side::Left},
+        {"at the foot", {100, 780}, sentence + " " + sentence + " " + sentence, Side::Right},
+        {"one long word", {100, 200}, std::string(100, 'x'), Side::Right},
+        {"longer than the page", {100, 100}, essay, Side::Right, false},
+    };
+    const double ascent = 0.96875 * 9, descent = 0.241477 * 9;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto texts = ops_of<TextOp>(draw({testing::mark("n", 1, c.at)}, {}, {testing::comment("n", c.body, 1)}));
+        ASSERT_FALSE(texts.empty());
+        std::string shown;
+        for (const TextOp& t : texts) {
+            const double width = half_size_each(t.text, t.weight, t.size);
+            EXPECT_LE(width, 216) << t.text;
+            EXPECT_GE(t.baseline.x, 8) << t.text;
+            EXPECT_LE(t.baseline.x + width, 604) << t.text;
+            EXPECT_GE(t.baseline.y - ascent, 8) << t.text;
+            EXPECT_LE(t.baseline.y + descent, 784) << t.text;
+            if (c.side == Side::Right)
+                EXPECT_EQ(t.baseline.x, c.at.x + 26) << t.text;
+            else
+                EXPECT_LE(t.baseline.x + width, c.at.x - 4) << t.text;
+            shown += t.text;
+        }
+        for (std::size_t i = 1; i < texts.size(); ++i)
+            EXPECT_NEAR(texts[i].baseline.y - texts[i - 1].baseline.y, 10.8, 1e-9) << "lines follow each other";
+        if (c.complete) {
+            EXPECT_EQ(without_spaces(shown), without_spaces(c.body));
+        } else {
+            EXPECT_TRUE(texts.back().text.ends_with("\u2026"));
+            EXPECT_TRUE(without_spaces(essay).starts_with(without_spaces(shown).substr(0, 200)));
+        }
+    }
+}
+
 std::vector<PathSegment> record_area(std::string_view text, double x0, double y0, double x1, double y1) {
     return {{Kind::Move, {x0, y0}, {}, {}},
             {Kind::Line, {x1, y1}, {}, {}},
@@ -122,16 +189,29 @@ TEST(MarkDrawing, SignatureFrameContentAndLabels) {
     // The content area: 12..188 across, 10..56 down, from the box's corner.
     const auto drawn_ops = draw({}, {drawn});
     const auto drawn_paths = ops_of<PathOp>(drawn_ops);
-    ASSERT_EQ(drawn_paths.size(), 3u) << "frame, strokes, baseline";
-    EXPECT_EQ(drawn_paths[0].fill, mark_style::with_alpha(mark_style::kAccent, 16));
-    EXPECT_EQ(drawn_paths[0].stroke->color, mark_style::with_alpha(mark_style::kAccent, 150));
-    const auto& stroke = drawn_paths[1].segments;
+    ASSERT_EQ(drawn_paths.size(), 4u) << "label ground, frame, strokes, baseline";
+    // The labels' ground: nearly opaque white from just under the baseline
+    // to just under the date, 3 points beyond the insets.
+    const double date_bottom = 365 + (0.96875 + 0.241477) * (8.5 + 7.5) + 2;
+    EXPECT_EQ(drawn_paths[0].fill, (Rgba{255, 255, 255, 217}));
+    EXPECT_FALSE(drawn_paths[0].stroke);
+    double gx0 = 1e9, gy0 = 1e9, gx1 = -1e9, gy1 = -1e9;
+    for (const PathSegment& s : drawn_paths[0].segments) {
+        if (s.kind == Kind::Close) continue;
+        gx0 = std::min(gx0, s.to.x), gy0 = std::min(gy0, s.to.y);
+        gx1 = std::max(gx1, s.to.x), gy1 = std::max(gy1, s.to.y);
+    }
+    expect_point({gx0, gy0}, {105, 363.5}, "ground's top-left");
+    expect_point({gx1, gy1}, {295, date_bottom + 1.5}, "ground's bottom-right");
+    EXPECT_EQ(drawn_paths[1].fill, mark_style::with_alpha(mark_style::kAccent, 16));
+    EXPECT_EQ(drawn_paths[1].stroke->color, mark_style::with_alpha(mark_style::kAccent, 150));
+    const auto& stroke = drawn_paths[2].segments;
     ASSERT_EQ(stroke.size(), 2u) << "a one-point stroke is left out";
     expect_point(stroke[0].to, {112, 310}, "stroke start");
     expect_point(stroke[1].to, {288, 310}, "(1.4, -0.2) is the area's top-right corner");
-    EXPECT_DOUBLE_EQ(drawn_paths[1].stroke->width, 2.76) << "0.06 of the area's height";
-    expect_point(drawn_paths[2].segments[0].to, {108, 362}, "baseline from the left inset");
-    expect_point(drawn_paths[2].segments[1].to, {292, 362}, "to the right inset");
+    EXPECT_DOUBLE_EQ(drawn_paths[2].stroke->width, 2.76) << "0.06 of the area's height";
+    expect_point(drawn_paths[3].segments[0].to, {108, 362}, "baseline from the left inset");
+    expect_point(drawn_paths[3].segments[1].to, {292, 362}, "to the right inset");
 
     const auto texts = ops_of<TextOp>(drawn_ops);
     ASSERT_EQ(texts.size(), 2u);
@@ -146,11 +226,11 @@ TEST(MarkDrawing, SignatureFrameContentAndLabels) {
                  "date under the name");
 
     const auto typed_paths = ops_of<PathOp>(draw({}, {typed}, {}, record_area));
-    ASSERT_EQ(typed_paths.size(), 3u);
-    EXPECT_EQ(typed_paths[1].fill, mark_style::kSignatureInk);
-    expect_point(typed_paths[1].segments[0].to, {112, 310}, "area's top-left");
-    expect_point(typed_paths[1].segments[1].to, {288, 356}, "area's bottom-right");
-    EXPECT_EQ(typed_paths[1].segments[2].to.x, 9) << "a blank name is written \"Signature\"";
+    ASSERT_EQ(typed_paths.size(), 4u);
+    EXPECT_EQ(typed_paths[2].fill, mark_style::kSignatureInk);
+    expect_point(typed_paths[2].segments[0].to, {112, 310}, "area's top-left");
+    expect_point(typed_paths[2].segments[1].to, {288, 356}, "area's bottom-right");
+    EXPECT_EQ(typed_paths[2].segments[2].to.x, 9) << "a blank name is written \"Signature\"";
 }
 
 TEST(MarkDrawing, HandwritingSizeFollowsTheContentHeight) {

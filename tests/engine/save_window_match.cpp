@@ -89,7 +89,12 @@ TEST(SavedPage, ShowsEveryMarkWhereTheWindowDrawsIt) {
     (void)persist::sha256_hex(std::string_view("init"));
     testing::PdfRecipe recipe;
     recipe.pages = {{"0 0 612 792", 0, "Quarterly report"}};
-    recipe.pages[0].lines = {{72, 700, 11, "Revenue rose in every region but the north."}};
+    // Lines of page text run under the signatures' labels (their blocks span
+    // about 516..541 and 636..661 down the page).
+    const std::string under_labels(96, 'W');
+    recipe.pages[0].lines = {{72, 700, 11, "Revenue rose in every region but the north."},
+                             {60, 792 - 531, 11, under_labels},
+                             {60, 792 - 651, 11, under_labels}};
     BlockingClient worker;
     auto opened = worker.open(testing::write_pdf("save-compare.pdf", recipe), 30s);
     ASSERT_TRUE(opened && std::holds_alternative<result::Opened>(*opened));
@@ -141,6 +146,24 @@ TEST(SavedPage, ShowsEveryMarkWhereTheWindowDrawsIt) {
         const auto w = window.at(p.x * kScale, p.y * kScale), f = from_file->at(p.x * kScale, p.y * kScale);
         EXPECT_LE(difference(w, f), 24) << p.what << ": window " << w[0] << "," << w[1] << "," << w[2]
                                         << " saved " << f[0] << "," << f[1] << "," << f[2];
+    }
+    // Beside each signer's name and date, inside their block, the page text
+    // under it shows only faintly in both pictures.
+    struct Beside {
+        const char* what;
+        double x0, y0, x1, y1;
+    };
+    for (const Beside& b : {Beside{"Zoë Álvarez", 180, 519, 245, 534}, Beside{"Μαρία Παπαδοπούλου", 420, 519, 472, 534},
+                            Beside{"山田太郎", 180, 639, 245, 654}, Beside{"Ada Lovelace", 420, 639, 472, 654}}) {
+        int dark_window = 0, dark_saved = 0;
+        for (int y = int(b.y0 * kScale); y < int(b.y1 * kScale); ++y)
+            for (int x = int(b.x0 * kScale); x < int(b.x1 * kScale); ++x) {
+                const auto w = window.at(x, y), f = from_file->at(x, y);
+                dark_window += std::min({w[0], w[1], w[2]}) < 190;
+                dark_saved += std::min({f[0], f[1], f[2]}) < 190;
+            }
+        EXPECT_EQ(dark_window, 0) << b.what << "'s labels in the window";
+        EXPECT_EQ(dark_saved, 0) << b.what << "'s labels in the saved page";
     }
     // Away from the probes, the two pictures differ in few pixels (glyph
     // edges, and the note texts only the saved page shows).

@@ -84,5 +84,40 @@ TEST(Marks, AContentAreaOnePixelHighDrawsNoContent) {
     EXPECT_EQ(out.non_white(0, 0, 240, 80), 0);
 }
 
+
+// Over page text the signer's name and date sit on a nearly opaque ground:
+// beside the labels the text under them shows only faintly, while the
+// labels themselves stay dark.
+TEST(Marks, SignatureLabelsReadOverPageText) {
+    for (const double zoom : {1.0, 2.0}) {
+        SCOPED_TRACE(zoom);
+        Offscreen out(int(220 * zoom), int(90 * zoom));
+        // Black rules two pixels apart stand in for lines of page text.
+        for (int y = 0; y < int(90 * zoom); y += 4)
+            out.scene().fill_rect({0, double(y), 220 * zoom, double(y + 2)}, kesa_ui::Color{0, 0, 0, 1});
+        document::Signature s;
+        s.page = 1;
+        s.x = 20;
+        s.y = 10;
+        s.signer = "Ada";
+        s.date = "2024-05-17";
+        s.strokes = std::vector<document::Stroke>{};
+        PageMarks marks;
+        marks.signatures = {&s};
+        draw_page_marks(out.scene(), out.text(), out.theme(), marks, {0, 0}, zoom);
+        // Page units: the labels' block spans 48..64 down; "Ada" and the
+        // date end well before x 150, the box at 200.
+        const auto at = [&](double v) { return int(v * zoom); };
+        const int darkest_beside = out.count(at(150), at(48), at(190), at(64), [](Rgb c) {
+            return std::min({c.r, c.g, c.b}) < 200;
+        });
+        EXPECT_EQ(darkest_beside, 0) << "page text shows through the ground";
+        const int label_ink = out.count(at(20) + 8, at(48), at(60), at(64), [](Rgb c) {
+            return c.r < 140 && c.b > c.r;  // the name's slate ink, not the black rules
+        });
+        EXPECT_GT(label_ink, 10);
+    }
+}
+
 }  // namespace
 }  // namespace pdf_viewer::ui

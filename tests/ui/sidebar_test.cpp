@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "platform/ui/text_renderer.h"
+#include "platform/ui/theme.h"
+#include "tests/ui/offscreen.h"
+#include "ui/sidebar_draw.h"
 #include "ui/sidebar_layout.h"
 
 namespace pdf_viewer::ui {
@@ -86,13 +91,88 @@ TEST(Sidebar, CommitMakesTheActionItsPurposeAndTextCallFor) {
 
     SidebarState s = make_sidebar("Ada");
     open_editor(s, EditorPurpose::Reply, "lone", "Agreed");
+    const std::string before = utc_date(std::chrono::system_clock::now());
     const Action reply = commit_editor(s, comments);
+    const std::string after = utc_date(std::chrono::system_clock::now());
     ASSERT_TRUE(reply && std::holds_alternative<document::AddReply>(*reply));
     const auto& added = std::get<document::AddReply>(*reply);
     EXPECT_EQ(added.comment_id, "lone");
     EXPECT_EQ(added.author, "Ada");
     EXPECT_EQ(added.body, "Agreed");
     EXPECT_EQ(added.id.size(), 36u);
+    ASSERT_TRUE(added.date);
+    EXPECT_TRUE(*added.date == before || *added.date == after) << *added.date;
+}
+
+TEST(Sidebar, CardDatesReadAsDayMonthYear) {
+    const std::vector<std::pair<std::optional<std::string>, std::string>> cases{
+        {"2026-12-13", "13 Dec 2026"},
+        {"2026-01-02T08:05Z", "2 Jan 2026"},
+        {" 2026-06-30 ", "30 Jun 2026"},
+        {"yesterday", "yesterday"},
+        {"2026-13-01", "2026-13-01"},
+        {"2026-12-13x", "2026-12-13x"},
+        {"2026-1-13", "2026-1-13"},
+        {"  ", ""},
+        {std::nullopt, ""},
+    };
+    for (const auto& [stored, shown] : cases) EXPECT_EQ(comment_date_label(stored), shown) << stored.value_or("none");
+}
+
+// The card of a dated thread reads "Ada · 13 Dec 2026", its reply "Bo · 13
+// Dec 2026": the dates follow the names, in the muted ink, and nothing else
+// on the card moves. An undated card is drawn as before.
+TEST(Sidebar, CardsShowTheDateAfterTheAuthor) {
+    constexpr int kWidth = 324, kHeight = 260;
+    struct Drawn {
+        std::vector<testing::Rgb> pixels;
+        SidebarLayout layout;
+    };
+    const auto draw = [&](std::optional<std::string> date) {
+        testing::Offscreen out(kWidth, kHeight);
+        std::vector<document::Comment> comments{thread("c", false, 1)};
+        comments[0].date = date;
+        comments[0].replies[0].date = date;
+        SidebarState s = make_sidebar("Ada");
+        SidebarContent content;
+        content.rect = {0, 0, double(kWidth), double(kHeight)};
+        content.comments = comments;
+        settle_sidebar(s, layout_sidebar(out.text(), s, content), content.text_small);
+        Drawn drawn{{}, layout_sidebar(out.text(), s, content)};
+        draw_sidebar(out.scene(), out.text(), out.theme(), s, content, drawn.layout, nullptr);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) drawn.pixels.push_back(out.pixel(x, y));
+        return drawn;
+    };
+    const Drawn dated = draw("2026-12-13"), undated = draw(std::nullopt);
+    ASSERT_EQ(dated.layout.cards.size(), 1u);
+    const CardLayout& card = dated.layout.cards[0];
+    ASSERT_EQ(card.replies.size(), 1u);
+    const kesa_ui::Rect header = on_screen(dated.layout, make_sidebar("Ada"), card.header);
+    const kesa_ui::Rect reply_row = on_screen(dated.layout, make_sidebar("Ada"), card.replies[0].panel);
+
+    kesa_ui::TextRenderer text;
+    const double ada_end = header.x0 + header.height() + 8 + text.measure_weighted("Ada", 12, kesa_ui::Weight::Semibold).width;
+    const kesa_ui::Color muted = kesa_ui::Theme::light().colors.text_muted;
+    const int muted_r = int(muted.r * 255);
+    int in_header = 0, in_reply = 0, elsewhere = 0, darker_than_muted = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const auto a = dated.pixels[std::size_t(y) * kWidth + x], b = undated.pixels[std::size_t(y) * kWidth + x];
+            if (a.r == b.r && a.g == b.g && a.b == b.b) continue;
+            const kesa_ui::Point p{x + 0.5, y + 0.5};
+            if (header.contains(p) && p.x > ada_end - 1)
+                ++in_header;
+            else if (reply_row.contains(p) && p.y < reply_row.y0 + card.replies[0].text_top - card.replies[0].panel.y0)
+                ++in_reply;
+            else
+                ++elsewhere;
+            darker_than_muted += a.r < muted_r - 12;
+        }
+    EXPECT_GT(in_header, 40) << "the thread's date";
+    EXPECT_GT(in_reply, 30) << "the reply's date";
+    EXPECT_EQ(elsewhere, 0);
+    EXPECT_EQ(darker_than_muted, 0) << "dates are in the muted ink";
 }
 
 TEST(Sidebar, ABlankSignerNameFallsBackToTheAuthor) {
