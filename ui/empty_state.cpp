@@ -146,7 +146,8 @@ bool asks_password(const EmptyStateView& view) {
 }  // namespace
 
 EmptyStateLayout lay_out_empty_state(kesa_ui::TextRenderer& text, const Rect& area, const EmptyStateView& view) {
-    EmptyStateLayout l{.area = area};
+    EmptyStateLayout l;
+    l.area = area;
     if (area.is_empty()) return l;
     const EmptyTexts t = empty_texts(text, area, view);
     const bool opening = view.situation == EmptySituation::Opening;

@@ -99,7 +99,9 @@ TEST(ToolbarLayout, AColourToolAlwaysReachesItsColours) {
             for (const kesa_ui::Rect& r : shown) {
                 EXPECT_TRUE(l.band.contains(r.origin()) && l.band.contains({r.x1, r.y1}));
                 EXPECT_GE(r.x0, l.tools.back().x1);
-                if (l.rows == 1) EXPECT_LE(r.x1, l.zoom_out.x0);
+                if (l.rows == 1) {
+                    EXPECT_LE(r.x1, l.zoom_out.x0);
+                }
             }
         }
         EXPECT_FALSE(layout(width, 1.0, Tool::Select).color_button.has_value());
