@@ -95,7 +95,8 @@ doc::PdfViewerAction new_note(const NewItems& n, std::string body) {
                            .color = n.color,
                            .author = n.author,
                            .created = n.last_created + 1,
-                           .body = std::move(body)};
+                           .body = std::move(body),
+                           .date = n.today.empty() ? std::nullopt : std::optional<std::string>(n.today)};
 }
 
 // A blank signer signs as the current author.

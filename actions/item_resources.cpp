@@ -140,10 +140,12 @@ Resource comment_resource(const ViewSnapshot& s, const doc::Comment& c) {
                                         }));
     comment.with_action(typed_with_text(
         "reply", "Reply", text_parameter("Reply", "your reply…", "the reply's text"),
-        [id = c.id, author = s.author](std::string body) -> base::Result<doc::PdfViewerAction> {
+        [id = c.id, author = s.author, today = s.today](std::string body) -> base::Result<doc::PdfViewerAction> {
             if (body.find_first_not_of(" \t\r\n") == std::string::npos)
                 return base::fail(base::ErrorKind::Refused, "a reply needs some text");
-            return doc::AddReply{id, base::uuid_v4(), author, std::move(body)};
+            std::optional<std::string> date;
+            if (!today.empty()) date = today;
+            return doc::AddReply{id, base::uuid_v4(), author, std::move(body), std::move(date)};
         }));
     comment.with_action(typed("toggle-resolved", c.resolved ? "Reopen" : "Resolve",
                               doc::SetCommentResolved{c.id, !c.resolved}));
