@@ -347,6 +347,8 @@ int run_window(LegacyLaunchInputs& inputs, const WindowOptions& options) {
     gtk_widget_set_focusable(host.area, TRUE);
     gtk_widget_set_hexpand(host.area, TRUE);
     gtk_widget_set_vexpand(host.area, TRUE);
+    // Narrower than this, the toolbar's two ends would meet.
+    gtk_widget_set_size_request(host.area, int(kMinWindowWidth), int(kMinWindowHeight));
     gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(host.area), on_draw, &host, nullptr);
     // The accessibility stand-ins lie over the drawing area, at its size.
     GtkWidget* overlay = gtk_overlay_new();

@@ -31,6 +31,10 @@ class State;
 class TextRenderer;
 struct Theme;
 
+// The smallest window the hosts open: the root widget's layout may assume it.
+inline constexpr double kMinWindowWidth = 360;
+inline constexpr double kMinWindowHeight = 240;
+
 // What layout receives: the window's rectangle (logical pixels), the device
 // scale factor, the text renderer for measuring, the theme, and the frame's
 // time from the state's clock.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/ui/widget.h"
 #include "ui/toolbar.h"
 #include "ui/toolbar_layout.h"
 
@@ -106,6 +107,30 @@ TEST(ToolbarLayout, AColourToolAlwaysReachesItsColours) {
         }
         EXPECT_FALSE(layout(width, 1.0, Tool::Select).color_button.has_value());
     }
+}
+
+// Whatever the width the window can take, the scale and the tool: every
+// control lies inside the band and no two overlap, so every one can be pressed.
+TEST(ToolbarLayout, NoTwoControlsOverlapAndAllStayInTheBand) {
+    for (double scale : {1.0, 1.5, 2.0})
+        for (double width = kesa_ui::kMinWindowWidth; width <= 2560; width += 8)
+            for (Tool tool : {Tool::Select, Tool::Highlight, Tool::Sign}) {
+                const ToolbarLayout l = layout(width, scale, tool);
+                std::vector<kesa_ui::Rect> controls{l.thumbnails, l.open, l.save, l.zoom_out, l.zoom_in,
+                                                    l.fit,        l.find, l.sidebar};
+                controls.insert(controls.end(), l.tools.begin(), l.tools.end());
+                if (l.swatches) controls.insert(controls.end(), l.swatches->begin(), l.swatches->end());
+                if (l.color_button) controls.push_back(*l.color_button);
+                if (l.zoom_label) controls.push_back(*l.zoom_label);
+                SCOPED_TRACE(::testing::Message() << width << " px at scale " << scale);
+                for (std::size_t i = 0; i < controls.size(); ++i) {
+                    const kesa_ui::Rect& a = controls[i];
+                    ASSERT_TRUE(a.x0 >= l.band.x0 && a.x1 <= l.band.x1 && a.y0 >= l.band.y0 && a.y1 <= l.band.y1)
+                        << "control " << i;
+                    for (std::size_t j = i + 1; j < controls.size(); ++j)
+                        ASSERT_TRUE(a.intersect(controls[j]).is_empty()) << "controls " << i << " and " << j;
+                }
+            }
 }
 
 }  // namespace
