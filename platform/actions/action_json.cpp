@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/base/overloaded.h"
+
 namespace kesa_actions {
 namespace {
 
@@ -19,11 +21,6 @@ Json parameter_json(const ActionParameter& p) {
 Json failure(std::string_view outcome, std::string_view code, std::string_view message) {
     return Json{{"ok", false}, {"outcome", outcome}, {"code", code}, {"error", message}};
 }
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
 
 }  // namespace
 
@@ -51,7 +48,7 @@ Json resource_json(const Resource& resource) {
 }
 
 Json outcome_json(const InvokeOutcome& result) {
-    return std::visit(Overloaded{
+    return std::visit(base::Overloaded{
                           [](const outcome::Completed&) { return Json{{"ok", true}, {"outcome", "completed"}}; },
                           [](const outcome::Pending&) { return Json{{"ok", true}, {"outcome", "pending"}}; },
                           [](const outcome::Failed& f) { return failure("failed", f.code, f.message); },
