@@ -41,15 +41,6 @@ std::vector<std::int64_t> change_leaf_pages(const fs::path& room, std::int64_t& 
     return pages;
 }
 
-void overwrite_page(const fs::path& room, std::int64_t page, std::int64_t page_size) {
-    std::mt19937 random(7);
-    std::string noise(static_cast<std::size_t>(page_size), '\0');
-    for (auto& c : noise) c = static_cast<char>(random());
-    std::fstream file(room, std::ios::in | std::ios::out | std::ios::binary);
-    file.seekp((page - 1) * page_size);
-    file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
-}
-
 void damage_change_index(const fs::path& room) { ASSERT_TRUE(store_test::damage_change_index(room)); }
 
 // `count` changes of one writer, each putting key "k<i>" (from `first`).
@@ -91,7 +82,7 @@ TEST(RoomRepair, ADamagedPageIsSetAsideAndIntactRecordsComeBack) {
     const auto leaves = change_leaf_pages(room_path, page_size);
     ASSERT_GT(leaves.size(), 20u);
     // A leaf in the middle holds rows of the second review only.
-    overwrite_page(room_path, leaves[leaves.size() / 2], page_size);
+    (void)store_test::overwrite_page(room_path, leaves[leaves.size() / 2], page_size);
     const std::string damaged_digest = store_test::file_digest(room_path);
 
     auto room = persist::open_room_file(room_path, persist::CreateFile::Yes);

@@ -46,6 +46,16 @@ std::string file_digest(const std::filesystem::path& path) {
     return persist::sha256_hex(bytes);
 }
 
+bool overwrite_page(const std::filesystem::path& room, std::int64_t page, std::int64_t page_size) {
+    std::mt19937 random(7);
+    std::string noise(static_cast<std::size_t>(page_size), '\0');
+    for (auto& c : noise) c = static_cast<char>(random());
+    std::fstream file(room, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp((page - 1) * page_size);
+    file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+    return static_cast<bool>(file);
+}
+
 bool damage_change_index(const std::filesystem::path& room) {
     sqlite3* db = nullptr;
     sqlite3_open(room.c_str(), &db);
@@ -59,13 +69,7 @@ bool damage_change_index(const std::filesystem::path& room) {
     sqlite3_finalize(query);
     sqlite3_close(db);
     if (page <= 0 || page_size <= 0) return false;
-    std::mt19937 random(7);
-    std::string noise(static_cast<std::size_t>(page_size), '\0');
-    for (auto& c : noise) c = static_cast<char>(random());
-    std::fstream file(room, std::ios::in | std::ios::out | std::ios::binary);
-    file.seekp((page - 1) * page_size);
-    file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
-    return static_cast<bool>(file);
+    return overwrite_page(room, page, page_size);
 }
 
 record::RecordDescriptor review_record(const std::string& pdf_path) {

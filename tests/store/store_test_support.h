@@ -2,6 +2,7 @@
 // Shared helpers of the store tests: temporary folders, environment
 // overrides and file digests.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -34,6 +35,9 @@ private:
 
 // SHA-256 hex of a file's bytes, or "" when it cannot be read.
 std::string file_digest(const std::filesystem::path& path);
+
+// Fills 1-based page `page` of an SQLite file with noise; false when it cannot be written.
+bool overwrite_page(const std::filesystem::path& room, std::int64_t page, std::int64_t page_size);
 
 // Overwrites the first page of the room's index of change rows with noise,
 // as a failing disk would: the rows stay readable, the room needs repair.
