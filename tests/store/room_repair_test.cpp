@@ -3,8 +3,6 @@
 
 #include <sqlite3.h>
 
-#include <fstream>
-#include <random>
 
 #include <gtest/gtest.h>
 
