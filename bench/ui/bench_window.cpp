@@ -26,6 +26,7 @@
 #include "platform/ui/frame_harness.h"
 #include "platform/ui/state.h"
 #include "platform/ui/theme.h"
+#include "tests/app/coloured_pages.h"
 #include "tests/app/window_session.h"
 #include "tests/engine/pdf_builder.h"
 
@@ -33,6 +34,8 @@ namespace {
 
 using namespace pdf_viewer;
 using namespace std::chrono_literals;
+using app::testing::coloured_pages;
+using app::testing::Hue;
 using app::testing::WindowPicture;
 using app::testing::WindowSession;
 using Clock = std::chrono::steady_clock;
@@ -143,20 +146,6 @@ std::optional<double> highlight_latency(WindowSession& session, const std::strin
     return latency;
 }
 
-enum class Hue { Red, Green, Blue, Other };
-
-// Three Letter pages painted red, green and blue, so each thumbnail says which page it shows.
-engine::testing::PdfRecipe coloured_pages() {
-    engine::testing::PdfRecipe recipe;
-    recipe.pages.clear();
-    for (const char* fill : {"0.85 0.1 0.1", "0.1 0.7 0.2", "0.15 0.25 0.85"}) {
-        engine::testing::BuilderPage page;
-        page.unbalanced_prefix = std::string("q ") + fill + " rg 0 0 612 792 re f Q\n";
-        recipe.pages.push_back(page);
-    }
-    return recipe;
-}
-
 // Where the rail lays out its thumbnails in a 1280 × 800 window on `pdf`, as the window does.
 std::vector<kesa_ui::Rect> thumbnail_rects(const std::filesystem::path& pdf) {
     auto harness = kesa_ui::FrameHarness::new_with_theme(kesa_ui::State(), std::make_unique<app::PdfApp>(), 1280, 800,
@@ -166,15 +155,6 @@ std::vector<kesa_ui::Rect> thumbnail_rects(const std::filesystem::path& pdf) {
     viewer.start_open(pdf.string());
     (void)harness.wait_for_visuals(kDeadline);
     return viewer.rail().thumb_rects();
-}
-
-Hue hue_at(const WindowPicture& picture, kesa_ui::Point p) {
-    const std::uint32_t c = picture.at(int(p.x), int(p.y));
-    const int r = int((c >> 16) & 0xff), g = int((c >> 8) & 0xff), b = int(c & 0xff);
-    if (r > 150 && g < 90 && b < 90) return Hue::Red;
-    if (g > 120 && r < 90 && b < 110) return Hue::Green;
-    if (b > 150 && r < 100 && g < 120) return Hue::Blue;
-    return Hue::Other;
 }
 
 std::vector<Hue> rail_order(const WindowSession& session, const std::string& window,

@@ -11,6 +11,7 @@
 #include "platform/ui/frame_harness.h"
 #include "platform/ui/state.h"
 #include "platform/ui/theme.h"
+#include "tests/app/coloured_pages.h"
 #include "tests/app/window_session.h"
 #include "tests/engine/pdf_builder.h"
 #include "tests/wait_until.h"
@@ -19,21 +20,6 @@ namespace pdf_viewer::app::testing {
 namespace {
 
 using pdf_viewer::testing::wait_until;
-
-enum class Hue { Red, Green, Blue, Other };
-
-// Three Letter pages painted red, green and blue, so that each thumbnail
-// says which page it shows.
-engine::testing::PdfRecipe coloured_pages() {
-    engine::testing::PdfRecipe recipe;
-    recipe.pages.clear();
-    for (const char* fill : {"0.85 0.1 0.1", "0.1 0.7 0.2", "0.15 0.25 0.85"}) {
-        engine::testing::BuilderPage page;
-        page.unbalanced_prefix = std::string("q ") + fill + " rg 0 0 612 792 re f Q\n";
-        recipe.pages.push_back(page);
-    }
-    return recipe;
-}
 
 // Where the rail lays out its thumbnails in a 1280 × 800 window on `pdf`,
 // as the window itself does.
@@ -45,15 +31,6 @@ std::vector<kesa_ui::Rect> thumbnail_rects(const std::filesystem::path& pdf) {
     app.start_open(pdf.string());
     EXPECT_TRUE(harness.wait_for_visuals(pdf_viewer::testing::kGenerousDeadline).has_value());
     return app.rail().thumb_rects();
-}
-
-Hue hue_at(const WindowPicture& picture, kesa_ui::Point p) {
-    const std::uint32_t c = picture.at(int(p.x), int(p.y));
-    const int r = int((c >> 16) & 0xff), g = int((c >> 8) & 0xff), b = int(c & 0xff);
-    if (r > 150 && g < 90 && b < 90) return Hue::Red;
-    if (g > 120 && r < 90 && b < 110) return Hue::Green;
-    if (b > 150 && r < 100 && g < 120) return Hue::Blue;
-    return Hue::Other;
 }
 
 std::array<Hue, 3> rail_order(const WindowSession& session, const std::string& window,
